@@ -1,0 +1,207 @@
+#include "cli/LoggerCliCommands.h"
+
+#include "cli/CliRunner.h"
+#include "cli/PortSession.h"
+#include "logger/LoggerSettingsProcedure.h"
+#include "logger/LoggerSettingsView.h"
+#include "logger/StatusReport.h"
+
+#include <QCommandLineParser>
+#include <QTimer>
+
+namespace {
+
+// The settings procedure without a window: the form is set directly, and
+// surveillance lines go to the output stream.
+class ConsoleSettingsView final : public LoggerSettingsView {
+public:
+    explicit ConsoleSettingsView(const CliContext& cli) : m_cli(cli) {}
+    bool takeValues() override { return true; }
+    void showValues() override {}
+    void disableBusySet(bool) override {}
+    void applyReadyRule() override {}
+    void enableSurveillanceButtons() override {}
+    void reset() override {}
+    void setAnimation(bool) override {}
+    void setSurveillanceCaption(const QString&) override {}
+    void appendLogLine(const QString& line) override { m_cli.print(line); }
+
+private:
+    const CliContext& m_cli;
+};
+
+// A port session with the settings procedure on it.
+struct LoggerSession {
+    PortSession port;
+    ConsoleSettingsView view;
+    LoggerSettingsProcedure procedure;
+
+    LoggerSession(const CliContext& cli, bool assumeYes)
+        : port(cli, assumeYes), view(cli), procedure(port.context(), view)
+    {}
+};
+
+void printReport(const LoggerSession& session, const CliContext& cli)
+{
+    const auto& status = session.procedure.lastStatus();
+    if (!status)
+        return;
+    const LoggerSettingsForm& form = session.procedure.form();
+    std::fputs(StatusReport::text(*status, form.clock, form.loggingStart).constData(), cli.out);
+    std::fflush(cli.out);
+    const QString path = session.procedure.lastReportPath();
+    cli.printError(path.isEmpty() ? QStringLiteral("The status report could not be written.")
+                                  : QStringLiteral("Report: %1").arg(path));
+}
+
+int status(const QCommandLineParser&, const CliContext& cli)
+{
+    LoggerSession session(cli, false);
+    if (!session.port.open() || !session.procedure.readSettings())
+        return CliCommand::ExitFailure;
+    printReport(session, cli);
+    return CliCommand::ExitOk;
+}
+
+std::optional<int> rangedValue(const QCommandLineParser& parser, const QString& option, int high,
+                               const CliContext& cli, bool* usageError)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    bool ok = false;
+    const int value = parser.value(option).toInt(&ok);
+    if (!ok || value < 0 || value > high) {
+        CliRunner::usage(
+            cli, QStringLiteral("--%1 takes a whole number from 0 to %2").arg(option).arg(high));
+        *usageError = true;
+        return std::nullopt;
+    }
+    return value;
+}
+
+int writeSettings(const QCommandLineParser& parser, const CliContext& cli)
+{
+    bool usageError = false;
+    const auto loggerId = rangedValue(parser, QStringLiteral("logger-id"),
+                                      LoggerSettingsForm::MaxLoggerId, cli, &usageError);
+    const auto implantId = rangedValue(parser, QStringLiteral("implant-id"),
+                                       LoggerSettingsForm::MaxImplantId, cli, &usageError);
+    const auto interval = rangedValue(parser, QStringLiteral("interval-s"),
+                                      LoggerSettingsForm::MaxIntervalSeconds, cli, &usageError);
+    if (usageError)
+        return CliCommand::ExitUsage;
+    if (interval && *interval % 15 != 0)
+        cli.printError(QStringLiteral("The interval goes in steps of 15 s: %1 s is written.")
+                           .arg(LoggerSettingsForm::intervalAfterEdit(*interval)));
+
+    LoggerSession session(cli, false);
+    if (!session.port.open() || !session.procedure.readSettings())
+        return CliCommand::ExitFailure;
+    LoggerSettingsForm& form = session.procedure.form();
+    if (loggerId)
+        form.loggerId = *loggerId;
+    if (implantId)
+        form.implantId = *implantId;
+    if (interval)
+        form.intervalSeconds = LoggerSettingsForm::intervalAfterEdit(*interval);
+    if (!session.procedure.writeSettings())
+        return CliCommand::ExitFailure;
+    printReport(session, cli);
+    return CliCommand::ExitOk;
+}
+
+int setLogging(const CliContext& cli, bool on)
+{
+    // The command itself is the user's answer to "Start logging ...?".
+    LoggerSession session(cli, true);
+    if (!session.port.open() || !session.procedure.readSettings())
+        return CliCommand::ExitFailure;
+    const bool done = on ? session.procedure.start() : session.procedure.stop();
+    if (!done)
+        return CliCommand::ExitFailure;
+    const auto& status = session.procedure.lastStatus();
+    if (!status || status->loggingOn() != on) {
+        cli.printError(on ? QStringLiteral("The logger did not start logging.")
+                          : QStringLiteral("The logger did not stop logging."));
+        return CliCommand::ExitFailure;
+    }
+    cli.print(on ? QStringLiteral("Logging on") : QStringLiteral("Logging off"));
+    return CliCommand::ExitOk;
+}
+
+int surveillance(const QCommandLineParser& parser, const CliContext& cli)
+{
+    bool ok = false;
+    const int seconds = parser.value(QStringLiteral("seconds")).toInt(&ok);
+    if (!ok || seconds <= 0)
+        return CliRunner::usage(cli, QStringLiteral("--seconds takes a whole number above 0"));
+    LoggerSession session(cli, false);
+    if (!session.port.open())
+        return CliCommand::ExitFailure;
+    // The run's loop pumps events: the stop comes as a second press of the
+    // button would, from inside it.
+    QTimer stopTimer;
+    stopTimer.setSingleShot(true);
+    QObject::connect(&stopTimer, &QTimer::timeout, [&] {
+        if (session.procedure.surveillanceRunning())
+            session.procedure.surveillanceClick();
+    });
+    stopTimer.start(seconds * 1000);
+    session.procedure.surveillanceClick();
+    const QString log = session.procedure.lastSurveillanceLogPath();
+    if (log.isEmpty())
+        return CliCommand::ExitFailure;
+    cli.printError(QStringLiteral("Log: %1").arg(log));
+    return CliCommand::ExitOk;
+}
+
+} // namespace
+
+std::vector<CliCommand> loggerCliCommands()
+{
+    return {
+        CliCommand{QStringLiteral("status"),
+                   QStringLiteral("Read the logger's status, print the report and write it to "
+                                  "StatusLogCollar."),
+                   true,
+                   {},
+                   status},
+        CliCommand{
+            QStringLiteral("write-settings"),
+            QStringLiteral("Change the logger's IDs or interval and set its clock to this "
+                           "computer's."),
+            true,
+            [](QCommandLineParser& parser) {
+                parser.addOption({QStringLiteral("logger-id"),
+                                  QStringLiteral("Logger ID, 0 to 255."), QStringLiteral("N")});
+                parser.addOption({QStringLiteral("implant-id"),
+                                  QStringLiteral("Implant ID, 0 to 63."), QStringLiteral("N")});
+                parser.addOption({QStringLiteral("interval-s"),
+                                  QStringLiteral("Logging interval in seconds, 0 to 3825, in "
+                                                 "steps of 15."),
+                                  QStringLiteral("N")});
+            },
+            writeSettings},
+        CliCommand{
+            QStringLiteral("start-logging"),
+            QStringLiteral("Write the settings read and the clock, then start logging."),
+            true,
+            {},
+            [](const QCommandLineParser&, const CliContext& cli) { return setLogging(cli, true); }},
+        CliCommand{QStringLiteral("stop-logging"),
+                   QStringLiteral("Stop logging."),
+                   true,
+                   {},
+                   [](const QCommandLineParser&, const CliContext& cli) {
+                       return setLogging(cli, false);
+                   }},
+        CliCommand{QStringLiteral("surveillance"),
+                   QStringLiteral("Watch a logging logger's live packets for a while."), true,
+                   [](QCommandLineParser& parser) {
+                       parser.addOption({QStringLiteral("seconds"),
+                                         QStringLiteral("How long to watch."), QStringLiteral("S"),
+                                         QStringLiteral("60")});
+                   },
+                   surveillance},
+    };
+}

@@ -1,0 +1,25 @@
+#include "cli/PortSession.h"
+
+#include "cli/CliContext.h"
+
+PortSession::PortSession(const CliContext& cli, bool assumeYes)
+    : link([this](const QString& name) { return simulated.makeLink(name, pump); }),
+      prompts(assumeYes, cli.err),
+      folders(DataFolders::resolve(cli.dataDir, DataFolders::programFolder())),
+      exchange(link, pump, prompts), m_cli(cli)
+{
+    simulated.logger().setClock(pump.currentDateTime(), pump.nowUs());
+}
+
+bool PortSession::open()
+{
+    if (link.open(m_cli.port))
+        return true;
+    m_cli.printError(QStringLiteral("Error could not create handle to serial port!"));
+    return false;
+}
+
+DeviceContext PortSession::context()
+{
+    return DeviceContext{link, pump, prompts, folders, [] { return true; }};
+}
