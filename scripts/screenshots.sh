@@ -4,3 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 QT_QPA_PLATFORM=offscreen build/bin/harvane-screenshots docs/screenshots
+# The first printed page, as a picture.
+pdftoppm -png -r 60 -f 1 -l 1 -singlefile docs/screenshots/print.pdf docs/screenshots/print-page-1
+rm -f docs/screenshots/print.pdf
