@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/DataDocument.h"
+#include "link/DeviceContext.h"
+#include "link/Exchange.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class ReadDataView;
+
+// Downloads a logger's whole used memory over the cable into a data file in
+// "ReadData", and hands the data to the document.
+class ReadDataProcedure {
+public:
+    static constexpr std::size_t ReadChunk = 2000;
+    static constexpr std::uint16_t IdleTicks = 20; // of 100 ms: 2 s without a byte
+    static constexpr std::uint32_t TickMs = 100;
+    // Bytes that never arrived are written as erased flash reads.
+    static constexpr std::uint8_t MissingByte = 0xFF;
+    static constexpr auto FolderName = "ReadData";
+
+    struct Hooks {
+        // Asks to save unsaved data first; false when the user cancels.
+        std::function<bool()> saveModified = [] { return true; };
+        // Installs the downloaded data into the document (marked modified).
+        std::function<void(DataDocument)> installData = [](DataDocument) {};
+    };
+
+    ReadDataProcedure(DeviceContext context, ReadDataView& view, Hooks hooks);
+
+    // The "Read data" button. True when a file was written.
+    bool readData();
+    // The "Abort" button, pressed while the dump runs.
+    void abort() { m_abort = true; }
+
+    [[nodiscard]] QString lastFilePath() const { return m_lastFile; }
+    [[nodiscard]] std::uint32_t lastMissingBytes() const { return m_missing; }
+    [[nodiscard]] std::uint64_t lastBytesRead() const { return m_bytesRead; }
+
+    // "ImpID12LogID7_2021-03-03_14h05m09s.bin"
+    static QString fileName(int implantId, int loggerId, const QDateTime& time);
+    static QString summary(int loggerId, int implantId, float usedPercent);
+
+private:
+    bool giveUp();
+
+    DeviceContext m_context;
+    ReadDataView& m_view;
+    Hooks m_hooks;
+    Exchange m_exchange;
+    QString m_lastFile;
+    std::uint32_t m_missing = 0;
+    std::uint64_t m_bytesRead = 0;
+    bool m_abort = false;
+};
