@@ -1,4 +1,5 @@
 #include "app/TextLog.h"
+#include <QCoreApplication>
 
 #include "app/DataFolders.h"
 
@@ -29,23 +30,58 @@ bool TextLog::open(const DataFolders& folders, const QString& logName, const QSt
                    const QDateTime& start)
 {
     close();
+    m_written = 0;
+    m_failed = false;
+    m_error.clear();
     QString folder = folders.folder(logName);
     if (folder.isEmpty())
         folder = QDir(folders.root()).filePath(logName); // the open below then fails
     m_path = QDir(folder).filePath(fileName(logName, devicePart, start));
     m_file.setFileName(m_path);
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Unbuffered: a run can last for hours and end with the laptop's
+    // battery, so every line goes to the disk as it is written, and a line
+    // the disk does not take is known at once.
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
 }
 
-void TextLog::writeLine(const QString& line)
+bool TextLog::writeLine(const QString& line)
 {
-    if (!m_file.isOpen())
-        return;
-    m_file.write(line.toLatin1());
-    m_file.write("\r\n", 2);
-    // A run can last for hours and end with the laptop's battery: every
-    // line reaches the disk as it is written.
-    m_file.flush();
+    if (!m_file.isOpen() || m_failed)
+        return false;
+    const QByteArray bytes = line.toLatin1() + "\r\n";
+    // A disk that takes part of the line says why only when asked for the
+    // rest.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = m_file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done == bytes.size()) {
+        m_written += bytes.size();
+        return true;
+    }
+    // A full disk may have taken part of the line: the file ends with the
+    // last whole one.
+    m_failed = true;
+    m_error = m_file.errorString();
+    m_file.resize(m_written);
+    m_file.close();
+    if (m_written == 0)
+        QFile::remove(m_path);
+    return false;
+}
+
+QString TextLog::failureMessage() const
+{
+    return kept()
+               ? QCoreApplication::translate(
+                     "TextLog", "Error: Can not write the Log-file %1: %2! The lines before "
+                                "are kept.")
+                     .arg(QDir::toNativeSeparators(m_path), m_error)
+               : QCoreApplication::translate("TextLog", "Error: Can not write the Log-file %1: %2!")
+                     .arg(QDir::toNativeSeparators(m_path), m_error);
 }
 
 void TextLog::close()

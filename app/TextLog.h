@@ -36,11 +36,23 @@ public:
     [[nodiscard]] bool isOpen() const { return m_file.isOpen(); }
     [[nodiscard]] QString path() const { return m_path; }
 
-    // Writes the line and CR LF.
-    void writeLine(const QString& line);
+    // Writes the line and CR LF straight to the disk. False when the disk
+    // took less (full, removed): the file is cut back to its last whole line,
+    // or removed when it held nothing, and takes no more lines. A run whose
+    // line could not be kept ends, as one whose log could not be made.
+    [[nodiscard]] bool writeLine(const QString& line);
+    [[nodiscard]] bool failed() const { return m_failed; }
+    // After a failed write: the file, why, and whether the lines before are
+    // kept.
+    [[nodiscard]] QString failureMessage() const;
+    // The file holds at least one line (an empty one is removed on failure).
+    [[nodiscard]] bool kept() const { return m_written > 0; }
     void close();
 
 private:
     QFile m_file;
     QString m_path;
+    QString m_error;
+    qint64 m_written = 0;
+    bool m_failed = false;
 };

@@ -78,8 +78,7 @@ LoggerConnection::State BaseSettingsProcedure::statusReceived(const LoggerStatus
         // Asking for the status again would only fail again, for as long as
         // the user lets it: the values are on screen, the file is what is
         // missing.
-        m_context.prompts.showMessage(QCoreApplication::translate(
-            "BaseSettingsProcedure", "Error: Can not create the status report!"));
+        m_context.prompts.showMessage(StatusReport::failureMessage());
     }
     endConnection();
     return State::End;

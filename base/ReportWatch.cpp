@@ -110,32 +110,44 @@ void ReportWatch::run()
         return;
     }
     m_lastLog = log.path();
-    log.writeLine(QStringLiteral("Start Log:"));
+    m_lastLogComplete = false;
+    bool logged = log.writeLine(QStringLiteral("Start Log:"));
     m_view.appendLine(QStringLiteral("Start Log:"));
-    exchange().read(m_settings.discardAfterStart);
-
-    BaseReportReader reader(m_context.link, m_context.pump, m_settings.reportSize);
-    while (!stopRequested()) {
-        exchange().pumpWait(m_settings.pollWaitMs);
-        if (exchange().linkLost()) {
-            reportLinkLost();
-            break;
-        }
-        const auto report = reader.poll();
-        if (!report)
-            continue;
-        if (const auto line = m_settings.line(*report, m_context.pump.currentDateTime())) {
-            log.writeLine(*line);
-            m_view.appendLine(*line);
+    if (logged) {
+        exchange().read(m_settings.discardAfterStart);
+        BaseReportReader reader(m_context.link, m_context.pump, m_settings.reportSize);
+        while (!stopRequested()) {
+            exchange().pumpWait(m_settings.pollWaitMs);
+            if (exchange().linkLost()) {
+                reportLinkLost();
+                break;
+            }
+            const auto report = reader.poll();
+            if (!report)
+                continue;
+            if (const auto line = m_settings.line(*report, m_context.pump.currentDateTime())) {
+                // A line the disk does not take ends the watch, as a log
+                // that cannot be made does: the list shows only what is kept.
+                logged = log.writeLine(*line);
+                if (!logged)
+                    break;
+                m_view.appendLine(*line);
+            }
         }
     }
 
     if (!exchange().linkLost())
         switchReports(false);
-    log.writeLine(QStringLiteral("Stop Log:"));
+    logged = logged && log.writeLine(QStringLiteral("Stop Log:"));
     m_view.appendLine(QStringLiteral("Stop Log:"));
     m_view.setCaption(m_settings.idleCaption);
     m_view.setControlsEnabled(true);
     log.close();
     m_view.setAnimation(false);
+    if (!logged) {
+        if (!log.kept())
+            m_lastLog.clear();
+        m_context.prompts.showMessage(log.failureMessage());
+    }
+    m_lastLogComplete = logged;
 }

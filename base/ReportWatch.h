@@ -47,6 +47,8 @@ public:
     [[nodiscard]] const Settings& settings() const { return m_settings; }
     // The log file of the last watch that got one.
     [[nodiscard]] QString lastLogPath() const { return m_lastLog; }
+    // The last watch's log holds every line it listed, "Stop Log:" included.
+    [[nodiscard]] bool lastLogComplete() const { return m_lastLogComplete; }
 
 private:
     void beginPress() override;
@@ -59,4 +61,5 @@ private:
     ReportWatchView& m_view;
     Settings m_settings;
     QString m_lastLog;
+    bool m_lastLogComplete = false;
 };

@@ -408,8 +408,9 @@ int watchReports(const QCommandLineParser& parser, const CliContext& cli,
     if (log.isEmpty())
         return CliCommand::ExitFailure;
     cli.printError(QCoreApplication::translate("BaseCliCommands", "Log: %1").arg(log));
-    return session.exchange.linkLost() || cli.interrupted() ? CliCommand::ExitFailure
-                                                            : CliCommand::ExitOk;
+    return session.exchange.linkLost() || cli.interrupted() || !watch.lastLogComplete()
+               ? CliCommand::ExitFailure
+               : CliCommand::ExitOk;
 }
 
 void addSecondsOption(QCommandLineParser& parser)

@@ -1,12 +1,10 @@
 #include "cli/CommandLineFile.h"
-#include <QCoreApplication>
 
 #include "data/CsvExport.h"
 
 #include <QFile>
 
 #ifdef Q_OS_UNIX
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,9 +37,6 @@ CommandLineFile::CommandLineFile(QByteArray nativeName, QString decoded)
             ::close(m_fileFd);
             m_fileFd = -1;
         }
-        const qsizetype slash = m_native.lastIndexOf('/');
-        const QByteArray folder = slash < 0 ? QByteArray(".") : m_native.left(slash + 1);
-        m_folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
 #endif
 }
@@ -51,8 +46,6 @@ CommandLineFile::~CommandLineFile()
 #ifdef Q_OS_UNIX
     if (m_fileFd >= 0)
         ::close(m_fileFd);
-    if (m_folderFd >= 0)
-        ::close(m_folderFd);
 #endif
 }
 
@@ -95,36 +88,12 @@ bool CommandLineFile::writeExports(const DataDocument& document, CivilTime pcClo
         return true;
     }
 #ifdef Q_OS_UNIX
+    // By their bytes, replaced as a pair as every export is.
     const QByteArray records = nativeExportPath(m_native, "BT");
     const QByteArray groups = nativeExportPath(m_native, "HB");
-    const auto fail = [&] {
-        if (error != nullptr)
-            *error = QCoreApplication::translate("CommandLineFile",
-                                                 "Error: Can not write the export file %1!")
-                         .arg(QFile::decodeName(records));
+    if (!CsvExport::write(document, std::filesystem::path(records.toStdString()),
+                          std::filesystem::path(groups.toStdString()), pcClock, error))
         return false;
-    };
-    if (m_folderFd < 0)
-        return fail();
-    // Written whole under plain names in the same folder, then renamed.
-    const QString folder = QStringLiteral("/proc/self/fd/%1/").arg(m_folderFd);
-    const QByteArray stage = ".harvane-export-" + QByteArray::number(::getpid());
-    const QByteArray stagedRecords = stage + "BT.csv";
-    const QByteArray stagedGroups = stage + "HB.csv";
-    if (!CsvExport::write(document, folder + QString::fromLatin1(stagedRecords),
-                          folder + QString::fromLatin1(stagedGroups), pcClock, error))
-        return false;
-    const auto baseName = [](const QByteArray& path) {
-        return path.mid(path.lastIndexOf('/') + 1);
-    };
-    if (::renameat(m_folderFd, stagedRecords.constData(), m_folderFd,
-                   baseName(records).constData()) != 0 ||
-        ::renameat(m_folderFd, stagedGroups.constData(), m_folderFd,
-                   baseName(groups).constData()) != 0) {
-        ::unlinkat(m_folderFd, stagedRecords.constData(), 0);
-        ::unlinkat(m_folderFd, stagedGroups.constData(), 0);
-        return fail();
-    }
     *written = {QFile::decodeName(records), QFile::decodeName(groups)};
     return true;
 #else

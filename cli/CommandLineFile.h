@@ -11,8 +11,8 @@ class DataDocument;
 // A data file named on the command line. On Unix a file name is bytes and
 // need not be UTF-8 (a stick written by an older system, an archive from
 // elsewhere); a QString cannot hold such a name. Such a file is opened by its
-// bytes and read through its descriptor, and files made beside it get a
-// name a QString can hold first and are then renamed to their byte names.
+// bytes and read through its descriptor, and the files made beside it are
+// written by their bytes.
 class CommandLineFile {
 public:
     // `nativeName` as the command line gave it; `decoded` as Qt decoded it.
@@ -42,5 +42,4 @@ private:
     QByteArray m_native;
     QString m_decoded;
     int m_fileFd = -1;
-    int m_folderFd = -1;
 };

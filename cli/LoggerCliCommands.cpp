@@ -59,11 +59,10 @@ void printReport(const LoggerSession& session, const CliContext& cli)
     const LoggerSettingsForm& form = session.procedure.form();
     std::fputs(StatusReport::text(*status, form.clock, form.loggingStart).constData(), cli.out);
     std::fflush(cli.out);
+    // A report that could not be written has had its message.
     const QString path = session.procedure.lastReportPath();
-    cli.printError(path.isEmpty()
-                       ? QCoreApplication::translate("LoggerCliCommands",
-                                                     "The status report could not be written.")
-                       : QCoreApplication::translate("LoggerCliCommands", "Report: %1").arg(path));
+    if (!path.isEmpty())
+        cli.printError(QCoreApplication::translate("LoggerCliCommands", "Report: %1").arg(path));
 }
 
 int status(const QCommandLineParser&, const CliContext& cli)

@@ -2,7 +2,9 @@
 #include <QCoreApplication>
 
 #include "data/DataDocument.h"
+#include "data/DataFile.h"
 #include "data/DataStreamDecoder.h"
+#include "data/FileSetReplacement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,7 @@ constexpr std::size_t FlushSize = 1 << 20;
 // Collects the output of one file and hands it to the file in large pieces.
 class Output {
 public:
-    explicit Output(QSaveFile& file) : m_file(file), m_buffer(new char[Capacity]) {}
+    explicit Output(QIODevice& file) : m_file(file), m_buffer(new char[Capacity]) {}
 
     // Room for `most` characters; the caller then says where it stopped.
     char* grow(std::size_t most)
@@ -47,7 +49,7 @@ public:
 private:
     static constexpr std::size_t Capacity = FlushSize;
 
-    QSaveFile& m_file;
+    QIODevice& m_file;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_used = 0;
     bool m_failed = false;
@@ -219,81 +221,83 @@ QString CsvExport::temperatureText(std::int16_t raw)
     return QString::fromLatin1(text, static_cast<qsizetype>(n));
 }
 
+QString CsvExport::failureMessage(const QString& path)
+{
+    return QCoreApplication::translate("CsvExport", "Error: Can not write the export file %1!")
+        .arg(path);
+}
+
 bool CsvExport::write(const DataDocument& document, const QString& recordPath,
                       const QString& groupPath, CivilTime pcClock, QString* error)
 {
-    QSaveFile recordFile(recordPath);
-    QSaveFile groupFile(groupPath);
-    auto fail = [&](const QString& path) {
-        if (error != nullptr)
-            *error =
-                QCoreApplication::translate("CsvExport", "Error: Can not write the export file %1!")
-                    .arg(path);
-        recordFile.cancelWriting();
-        groupFile.cancelWriting();
-        return false;
-    };
-    if (!recordFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(recordPath);
-    if (!groupFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(groupPath);
-    {
-        Output records(recordFile);
-        Output groups(groupFile);
-        records.append(RecordHeader, std::strlen(RecordHeader));
-        groups.append(GroupHeader, std::strlen(GroupHeader));
-        ExportConsumer consumer{records, groups, {}, {}};
-        DataStreamDecoder::decode(document, consumer, pcClock);
-        records.append("\r", 1);
-        groups.append("\r", 1);
-        // Both complete before either replaces its file: a disk that fills
-        // up on the second leaves the earlier pair as it was.
-        if (!records.flush())
-            return fail(recordPath);
-        if (!groups.flush())
-            return fail(groupPath);
-    }
-    return commitPair(recordFile, groupFile, error);
+    return write(document, FileSetReplacement::fromQString(recordPath),
+                 FileSetReplacement::fromQString(groupPath), pcClock, error);
 }
 
-bool CsvExport::commitPair(QSaveFile& first, QSaveFile& second, QString* error)
+bool CsvExport::write(const DataDocument& document, const std::filesystem::path& recordPath,
+                      const std::filesystem::path& groupPath, CivilTime pcClock, QString* error)
 {
-    const QString firstPath = first.fileName();
-    auto fail = [&](const QString& path) {
-        if (error != nullptr)
-            *error =
-                QCoreApplication::translate("CsvExport", "Error: Can not write the export file %1!")
-                    .arg(path);
-        first.cancelWriting();
-        second.cancelWriting();
+    FileSetReplacement pair(
+        {{recordPath, failureMessage(FileSetReplacement::displayName(recordPath))},
+         {groupPath, failureMessage(FileSetReplacement::displayName(groupPath))}});
+    if (!pair.begin(error))
         return false;
-    };
-    // The earlier first file is put aside until the second is in place, so
-    // that a failing second rename can bring it back: both files or neither.
-    QString aside;
-    if (QFileInfo::exists(firstPath)) {
-        aside = firstPath + QStringLiteral(".previous");
-        QFile::remove(aside);
-        if (!QFile::rename(firstPath, aside))
-            return fail(firstPath);
+    const int failed = writeContents(document, pair.file(0), pair.file(1), pcClock);
+    if (failed >= 0) {
+        if (error != nullptr)
+            *error = failureMessage(
+                FileSetReplacement::displayName(failed == 0 ? recordPath : groupPath));
+        pair.cancel();
+        return false;
     }
-    auto restore = [&] {
-        if (!aside.isEmpty()) {
-            QFile::remove(firstPath);
-            QFile::rename(aside, firstPath);
-        }
-    };
-    if (!first.commit()) {
-        restore();
-        return fail(firstPath);
+    return pair.commit(error);
+}
+
+bool CsvExport::save(const QString& dataPath, const DataDocument& document, CivilTime pcClock,
+                     QString* error)
+{
+    const QString recordPath = exportPath(dataPath, QStringLiteral("BT"));
+    const QString groupPath = exportPath(dataPath, QStringLiteral("HB"));
+    // The record file first: it names the set, as for an export of the same
+    // data file, so that either finishes what the other left.
+    FileSetReplacement set(
+        {{FileSetReplacement::fromQString(recordPath), failureMessage(recordPath)},
+         {FileSetReplacement::fromQString(groupPath), failureMessage(groupPath)},
+         {FileSetReplacement::fromQString(dataPath), DataFile::failureMessage(dataPath)}});
+    if (!set.begin(error))
+        return false;
+    if (!DataFile::write(set.file(2), document)) {
+        if (error != nullptr)
+            *error = DataFile::failureMessage(dataPath);
+        set.cancel();
+        return false;
     }
-    if (!second.commit()) {
-        restore();
-        return fail(second.fileName());
+    const int failed = writeContents(document, set.file(0), set.file(1), pcClock);
+    if (failed >= 0) {
+        if (error != nullptr)
+            *error = failureMessage(failed == 0 ? recordPath : groupPath);
+        set.cancel();
+        return false;
     }
-    if (!aside.isEmpty())
-        QFile::remove(aside);
-    return true;
+    return set.commit(error);
+}
+
+int CsvExport::writeContents(const DataDocument& document, QIODevice& recordFile,
+                             QIODevice& groupFile, CivilTime pcClock)
+{
+    Output records(recordFile);
+    Output groups(groupFile);
+    records.append(RecordHeader, std::strlen(RecordHeader));
+    groups.append(GroupHeader, std::strlen(GroupHeader));
+    ExportConsumer consumer{records, groups, {}, {}};
+    DataStreamDecoder::decode(document, consumer, pcClock);
+    records.append("\r", 1);
+    groups.append("\r", 1);
+    if (!records.flush())
+        return 0;
+    if (!groups.flush())
+        return 1;
+    return -1;
 }
 
 bool CsvExport::writeRecords(const DataDocument& document, const QString& path, CivilTime pcClock,

@@ -5,10 +5,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 
 class DataDocument;
-class QSaveFile;
+class QIODevice;
 
 // The two comma-separated files written beside a saved data file: one line
 // per record ("...BT.csv") and one line per heart-rate group ("...HB.csv").
@@ -25,11 +26,19 @@ public:
     // gets the suffix appended. `kind` is "BT" or "HB".
     static QString exportPath(const QString& dataPath, const QString& kind);
 
-    // Writes both files, or neither: each goes to a temporary file first, and
-    // the earlier pair is replaced only once both are complete. False, with
-    // the message for the user, when one cannot be written.
+    // Writes both files as one (FileSetReplacement): the earlier pair is
+    // replaced only once both are complete, and a kill at any moment leaves
+    // the earlier pair or the new one. False, with the message for the user,
+    // when one cannot be written; the earlier pair then stays.
     static bool write(const DataDocument& document, const QString& recordPath,
                       const QString& groupPath, CivilTime pcClock, QString* error = nullptr);
+    // The same for names the platform gives as bytes (not always UTF-8).
+    static bool write(const DataDocument& document, const std::filesystem::path& recordPath,
+                      const std::filesystem::path& groupPath, CivilTime pcClock,
+                      QString* error = nullptr);
+    // Save: the data file and its two CSV files beside it, replaced as one.
+    static bool save(const QString& dataPath, const DataDocument& document, CivilTime pcClock,
+                     QString* error = nullptr);
 
     // The record file's lines for the records dated from `from` to `to`
     // (seconds, both included), with its header and its end: the whole range
@@ -43,6 +52,12 @@ public:
     // The same as text: "38.50".
     static QString temperatureText(std::int16_t raw);
 
+    // "Error: Can not write the export file <path>!"
+    static QString failureMessage(const QString& path);
+
 private:
-    static bool commitPair(QSaveFile& first, QSaveFile& second, QString* error);
+    // Both files' lines; -1 when both were written, else which one failed
+    // (0 records, 1 groups).
+    static int writeContents(const DataDocument& document, QIODevice& records, QIODevice& groups,
+                             CivilTime pcClock);
 };

@@ -1,6 +1,9 @@
 #include "data/DataFile.h"
 #include <QCoreApplication>
 
+#include "data/CsvExport.h"
+#include "data/FileSetReplacement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +13,13 @@
 
 DataFile::Loaded DataFile::load(const QString& path)
 {
+    // The set of a Save or an export is named by its record file.
+    const QString records = CsvExport::exportPath(path, QStringLiteral("BT"));
+    FileSetReplacement::finishInterrupted(
+        FileSetReplacement::fromQString(records),
+        {FileSetReplacement::fromQString(records),
+         FileSetReplacement::fromQString(CsvExport::exportPath(path, QStringLiteral("HB"))),
+         FileSetReplacement::fromQString(path)});
     // A pipe would block the open until someone writes into it, a device
     // never ends: only plain files are data files.
     const QFileInfo info(path);
@@ -80,16 +90,28 @@ DataFile::Loaded DataFile::load(const QString& path)
     return {DataDocument(std::move(bytes)), {}};
 }
 
+bool DataFile::write(QIODevice& out, const DataDocument& document)
+{
+    return out.write(reinterpret_cast<const char*>(Signature.data()), SignatureSize) ==
+               static_cast<qint64>(SignatureSize) &&
+           out.write(document.bytes()) == document.bytes().size();
+}
+
+QString DataFile::failureMessage(const QString& path)
+{
+    return QCoreApplication::translate("DataFile", "Error: Can not write the data file %1!")
+        .arg(path);
+}
+
 bool DataFile::save(const QString& path, const DataDocument& document, QString* error)
 {
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(reinterpret_cast<const char*>(Signature.data()),
-                                    SignatureSize) == static_cast<qint64>(SignatureSize) &&
-                         file.write(document.bytes()) == document.bytes().size() && file.commit();
+    // QSaveFile's commit does not see a buffer that the disk did not take:
+    // the flush is checked here.
+    const bool written =
+        file.open(QIODevice::WriteOnly) && write(file, document) && file.flush() && file.commit();
     if (!written && error != nullptr)
-        *error = QCoreApplication::translate("DataFile", "Error: Can not write the data file %1!")
-                     .arg(path);
+        *error = failureMessage(path);
     return written;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,13 +26,21 @@ public:
     };
 
     // Reads a data file. Nothing past the 81 + N bytes is read; a file that
-    // cannot be read whole is refused with a message saying why.
+    // cannot be read whole is refused with a message saying why. A Save or
+    // export of this file that a kill interrupted is finished first, so that
+    // the data file and its CSV files are one set again.
     static Loaded load(const QString& path);
 
     // Writes the signature and the document's bytes. The file is replaced
     // only once everything is written: a save that fails leaves the earlier
     // file as it was. False (with the reason) on failure.
     static bool save(const QString& path, const DataDocument& document, QString* error = nullptr);
+
+    // The signature and the document's bytes to `out`; false when the device
+    // took less.
+    static bool write(QIODevice& out, const DataDocument& document);
+    // "Error: Can not write the data file <path>!"
+    static QString failureMessage(const QString& path);
 
     // Whether save() could write `path` now: its folder exists and takes a
     // new file, and the path is not a folder. False with the reason.

@@ -70,13 +70,10 @@ bool COmbrelRepeater::SaveDataFile(const QString& path)
             "COmbrelRepeater", "No current logger data to be saved to file!"));
         return false;
     }
+    // The data file and its two CSV files are replaced as one: never a data
+    // file beside the CSV files of another.
     QString error;
-    if (!DataFile::save(path, document.data(), &error)) {
-        prompts.showMessage(error);
-        return false;
-    }
-    if (!CsvExport::write(document.data(), CsvExport::exportPath(path, QStringLiteral("BT")),
-                          CsvExport::exportPath(path, QStringLiteral("HB")), pcClock(), &error)) {
+    if (!CsvExport::save(path, document.data(), pcClock(), &error)) {
         prompts.showMessage(error);
         return false;
     }

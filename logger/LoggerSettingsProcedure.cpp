@@ -70,6 +70,10 @@ bool LoggerSettingsProcedure::readSettings()
     m_lastStatus = m_status;
     m_lastReport = StatusReport::write(m_context.folders, *m_status, m_form.clock,
                                        m_form.loggingStart, m_context.pump.currentDateTime());
+    // The values are on screen; the file, which the user may count on
+    // finding, is what is missing.
+    if (m_lastReport.isEmpty())
+        m_context.prompts.showMessage(StatusReport::failureMessage());
     m_view.applyReadyRule();
     m_view.enableSurveillanceButtons();
     return true;
@@ -187,38 +191,51 @@ void LoggerSettingsProcedure::surveillanceClick()
         return;
     }
     m_lastLog = log.path();
-    log.writeLine(QCoreApplication::translate("LoggerSettingsProcedure", "Logger ID: %1")
-                      .arg(status.loggerId()));
-    log.writeLine(QCoreApplication::translate("LoggerSettingsProcedure", "Implant ID: %1")
-                      .arg(status.implantId()));
-    log.writeLine(QStringLiteral("Start Log:"));
+    bool logged =
+        log.writeLine(QCoreApplication::translate("LoggerSettingsProcedure", "Logger ID: %1")
+                          .arg(status.loggerId())) &&
+        log.writeLine(QCoreApplication::translate("LoggerSettingsProcedure", "Implant ID: %1")
+                          .arg(status.implantId())) &&
+        log.writeLine(QStringLiteral("Start Log:"));
 
-    m_exchange.read(14);
-    SurveillanceReader reader(m_context.link, m_context.pump);
     bool lost = false;
-    while (m_running) {
-        m_exchange.pumpWait(1);
-        // A stop click (or its failed identify) inside the wait comes first.
-        if (!m_running)
-            break;
-        if (m_exchange.linkLost()) {
-            lost = true;
-            break;
-        }
-        const QStringList lines = reader.poll();
-        for (const QString& line : lines) {
-            log.writeLine(line);
-            m_view.appendLogLine(line);
+    if (logged) {
+        m_exchange.read(14);
+        SurveillanceReader reader(m_context.link, m_context.pump);
+        while (m_running && logged) {
+            m_exchange.pumpWait(1);
+            // A stop click (or its failed identify) inside the wait comes first.
+            if (!m_running)
+                break;
+            if (m_exchange.linkLost()) {
+                lost = true;
+                break;
+            }
+            const QStringList lines = reader.poll();
+            for (const QString& line : lines) {
+                // A line the disk does not take ends the run, as a log that
+                // cannot be made does: the list shows only what is kept.
+                logged = log.writeLine(line);
+                if (!logged)
+                    break;
+                m_view.appendLogLine(line);
+            }
         }
     }
 
     if (!lost)
         m_commands.switchActivity(CommandCode::Surveillance, false);
     m_view.appendLogLine(QStringLiteral("Stop Log:"));
-    log.writeLine(QStringLiteral("Stop Log:"));
+    logged = logged && log.writeLine(QStringLiteral("Stop Log:"));
     m_view.setSurveillanceCaption(
         QCoreApplication::translate("LoggerSettingsProcedure", "Start Surveilance"));
     log.close();
+    if (!logged) {
+        m_running = false;
+        if (!log.kept())
+            m_lastLog.clear();
+        m_context.prompts.showMessage(log.failureMessage());
+    }
     if (lost) {
         // The cable or the adapter went away: there is nobody to switch off
         // or to ask for a status, and no reason to let the user find out by
@@ -229,7 +246,7 @@ void LoggerSettingsProcedure::surveillanceClick()
         reset();
         return;
     }
-    m_lastRunCompleted = true;
+    m_lastRunCompleted = logged;
     const bool answered = !m_commands.readStatus(26).empty();
     m_view.setAnimation(false);
     if (answered)

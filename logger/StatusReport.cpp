@@ -1,11 +1,12 @@
 #include "logger/StatusReport.h"
+#include <QCoreApplication>
 
 #include "app/DataFolders.h"
 #include "app/TextLog.h"
 #include "logger/LoggerStatus.h"
 
 #include <QDir>
-#include <QFile>
+#include <QSaveFile>
 
 namespace {
 
@@ -71,11 +72,17 @@ QString StatusReport::write(const DataFolders& folders, const LoggerStatus& stat
     if (folder.isEmpty())
         return {};
     const QString path = QDir(folder).filePath(fileName(status, writtenAt, reportName));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
+    QSaveFile file(path);
     const QByteArray content = text(status, clock, loggingStart);
-    if (file.write(content) != content.size())
+    // QSaveFile's commit does not see a buffer that the disk did not take:
+    // the flush is checked here.
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.flush() || !file.commit())
         return {};
     return path;
+}
+
+QString StatusReport::failureMessage()
+{
+    return QCoreApplication::translate("StatusReport", "Error: Can not create the status report!");
 }

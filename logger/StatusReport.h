@@ -23,10 +23,12 @@ public:
     // `reportName` names both the folder and the file's prefix.
     static QString fileName(const LoggerStatus& status, const QDateTime& writtenAt,
                             const QString& reportName = QString::fromLatin1(FolderName));
-    // Writes the report; the path written, or empty when the file could not
-    // be created (which is not reported to the user).
+    // Writes the report whole or not at all (a full disk leaves no empty or
+    // cut-off report); the path written, or empty when it could not be.
     static QString write(const DataFolders& folders, const LoggerStatus& status,
                          const QDateTime& clock, const QDateTime& loggingStart,
                          const QDateTime& writtenAt,
                          const QString& reportName = QString::fromLatin1(FolderName));
+    // What the user is told when write() could not write the report.
+    static QString failureMessage();
 };

@@ -10,6 +10,8 @@ packages=(
   qt6-tools-dev qt6-documentation-tools qt6-l10n-tools libqt6sql6-sqlite
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils
+  # Tests that kill a program at a chosen system call (fault injection).
+  strace
   # scripts/reliability.sh: clang with its sanitizer and libFuzzer runtimes, and
   # llvm-symbolizer for reports with file names and lines.
   clang libclang-rt-14-dev llvm

@@ -250,7 +250,9 @@ TEST(CliFaults, AStatusWhoseReportCannotBeWrittenFails)
                                 QStringLiteral("--data-dir"), blocked, QStringLiteral("status")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.out.contains(QStringLiteral("Logger Status:"))); // still shown
-    EXPECT_TRUE(result.err.contains(QStringLiteral("The status report could not be written.")));
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Error: Can not create the status report!")))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("Report:")));
 }
 
 TEST(CliFaults, AKilledDownloadLeavesWhatArrivedOnTheDisk)

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -265,5 +268,308 @@ TEST(DataFile, WhatIsNotAPlainFileIsRefusedAtOnce)
     for (const QString& path : {pipe, dir.path(), QStringLiteral("/dev/zero")})
         EXPECT_EQ(DataFile::load(path).error,
                   QStringLiteral("Error: %1 is not a data file!").arg(path));
+}
+
+// Save and export: the data file and its CSV files replaced as one set, also
+// through symbolic links and when killed part way.
+namespace {
+
+// A data file and its two CSV files, as bytes.
+struct Set {
+    QByteArray data;
+    QByteArray records;
+    QByteArray groups;
+    bool operator==(const Set&) const = default;
+};
+
+// The set Save writes for a document, made here for comparison.
+Set setOf(const DataDocument& document)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("x.bin"));
+    QString error;
+    EXPECT_TRUE(CsvExport::save(data, document, PcClock, &error)) << error.toStdString();
+    return {readAll(data), readAll(dir.filePath(QStringLiteral("xBT.csv"))),
+            readAll(dir.filePath(QStringLiteral("xHB.csv")))};
+}
+
+// Everything in a folder, hidden files included.
+QStringList everythingIn(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+DataDocument cow()
+{
+    return StreamBuilder()
+        .timestamp(0, 0, 6, 1, 2, 25)
+        .record(9856, 5120, 250, 3, 2)
+        .bytes({70, 72, 71})
+        .document(12, 4);
+}
+
+struct Files {
+    QString folder;
+    QString data = QDir(folder).filePath(QStringLiteral("Cow 12.bin"));
+    QString records = QDir(folder).filePath(QStringLiteral("Cow 12BT.csv"));
+    QString groups = QDir(folder).filePath(QStringLiteral("Cow 12HB.csv"));
+
+    [[nodiscard]] Set read() const { return {readAll(data), readAll(records), readAll(groups)}; }
+    void write(const Set& set) const
+    {
+        writeFile(data, set.data);
+        writeFile(records, set.records);
+        writeFile(groups, set.groups);
+    }
+};
+
+struct Outcome {
+    bool killed = false;
+    int exitCode = -1;
+    QString err;
+};
+
+Outcome run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60'000);
+    return {process.exitStatus() == QProcess::CrashExit, process.exitCode(),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// `program` under strace, killed at the `n`th call of `call`.
+Outcome runKilledAt(const QString& call, int n, const QString& program,
+                    const QStringList& arguments)
+{
+    return run(
+        QStringLiteral("strace"),
+        QStringList{QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                    QStringLiteral("-e"), QStringLiteral("trace=") + call, QStringLiteral("-e"),
+                    QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(n), program} +
+            arguments);
+}
+
+} // namespace
+
+// A user who links Cow12BT.csv into a shared folder expects the shared file
+// to be brought up to date and the link to stay where it is.
+TEST(FileSetReplacement, ALinkStaysAndTheFileItLeadsToIsReplaced)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("herd"));
+    QDir(root.path()).mkpath(QStringLiteral("shared"));
+    const QString herd = root.filePath(QStringLiteral("herd"));
+    const QString shared = root.filePath(QStringLiteral("shared"));
+    const QString data = herd + QStringLiteral("/Cow12.bin");
+    const QString records = herd + QStringLiteral("/Cow12BT.csv");
+    const QString groups = herd + QStringLiteral("/Cow12HB.csv");
+    const QString sharedRecords = shared + QStringLiteral("/records.csv");
+    const QString sharedData = shared + QStringLiteral("/cow.bin");
+    writeFile(sharedRecords, "earlier records");
+    writeFile(sharedData, "earlier data");
+    // A relative link to a file that is there, an absolute link to one that
+    // is not there yet, and a link for the data file itself.
+    ASSERT_TRUE(QFile::link(QStringLiteral("../shared/records.csv"), records));
+    ASSERT_TRUE(QFile::link(shared + QStringLiteral("/groups.csv"), groups));
+    ASSERT_TRUE(QFile::link(sharedData, data));
+
+    const Set expected = setOf(cow());
+    QString error;
+    ASSERT_TRUE(CsvExport::save(data, cow(), PcClock, &error)) << error.toStdString();
+
+    for (const QString& link : {data, records, groups})
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+    EXPECT_EQ(QFileInfo(records).symLinkTarget(), sharedRecords);
+    EXPECT_EQ(readAll(sharedRecords), expected.records);
+    EXPECT_EQ(readAll(shared + QStringLiteral("/groups.csv")), expected.groups);
+    EXPECT_EQ(readAll(sharedData), expected.data);
+    // Read through the names the user knows.
+    EXPECT_EQ(readAll(records), expected.records);
+    EXPECT_EQ(everythingIn(herd),
+              (QStringList{QStringLiteral("Cow12.bin"), QStringLiteral("Cow12BT.csv"),
+                           QStringLiteral("Cow12HB.csv")}));
+    EXPECT_EQ(everythingIn(shared),
+              (QStringList{QStringLiteral("cow.bin"), QStringLiteral("groups.csv"),
+                           QStringLiteral("records.csv")}));
+
+    // The command-line export: the paths it prints are there, and links.
+    QProcess cli;
+    cli.start(QStringLiteral(HARVANE_CLI_PATH), {QStringLiteral("export"), data});
+    ASSERT_TRUE(cli.waitForFinished(30'000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QStringList printed =
+        QString::fromLocal8Bit(cli.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    EXPECT_EQ(printed, (QStringList{records, groups}));
+    for (const QString& path : printed) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(path).isSymLink()) << path.toStdString();
+    }
+    EXPECT_EQ(readAll(sharedRecords), expected.records);
+}
+
+TEST(FileSetReplacement, ALinkToWhatIsNotAFileIsRefusedAndNothingChanges)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Cow12.bin"));
+    const QString records = dir.filePath(QStringLiteral("Cow12BT.csv"));
+    const QString groups = dir.filePath(QStringLiteral("Cow12HB.csv"));
+    QDir(dir.path()).mkpath(QStringLiteral("folder"));
+    struct Case {
+        const char* name;
+        QString recordsTarget;
+        QString groupsTarget;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a device", QStringLiteral("/dev/null"), QString(),
+         QStringLiteral("Error: %1 leads to /dev/null, which is not a file: it is left as it is!")
+             .arg(records)},
+        {"a folder", dir.filePath(QStringLiteral("folder")), QString(),
+         QStringLiteral("Error: %1 leads to %2, which is not a file: it is left as it is!")
+             .arg(records, dir.filePath(QStringLiteral("folder")))},
+        {"one file for both", dir.filePath(QStringLiteral("both.csv")),
+         dir.filePath(QStringLiteral("both.csv")),
+         QStringLiteral("Error: %1 and %2 are the same file: it can not hold both!")
+             .arg(records, groups)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(records);
+        QFile::remove(groups);
+        writeFile(dir.filePath(QStringLiteral("both.csv")), "earlier");
+        ASSERT_TRUE(QFile::link(c.recordsTarget, records));
+        if (c.groupsTarget.isEmpty())
+            writeFile(groups, "earlier groups");
+        else
+            ASSERT_TRUE(QFile::link(c.groupsTarget, groups));
+        const QStringList before = everythingIn(dir.path());
+
+        QString error;
+        EXPECT_FALSE(CsvExport::save(data, cow(), PcClock, &error));
+        EXPECT_EQ(error, c.message);
+        EXPECT_FALSE(CsvExport::write(cow(), records, groups, PcClock, &error)); // the export alike
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(everythingIn(dir.path()), before);
+        EXPECT_EQ(QFileInfo(records).symLinkTarget(), c.recordsTarget);
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("both.csv"))), QByteArray("earlier"));
+        EXPECT_FALSE(QFileInfo::exists(data));
+    }
+}
+
+TEST(FileSetReplacement, NewFilesKeepThePermissionsOfTheFilesTheyReplace)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Cow12.bin"));
+    const QString records = dir.filePath(QStringLiteral("Cow12BT.csv"));
+    writeFile(data, "earlier");
+    writeFile(records, "earlier");
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(records).constData(), 0604), 0);
+    ASSERT_TRUE(CsvExport::save(data, cow(), PcClock));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(data).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    ASSERT_EQ(::stat(QFile::encodeName(records).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0604u);
+    EXPECT_EQ(DataFile::load(data).document->bytes(), cow().bytes());
+}
+
+TEST(FileSetKill, AKilledSaveOrExportLeavesTheEarlierSetOrTheNewOneOnceOpenedAgain)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "needs strace (scripts/setup.sh installs it) to kill at a chosen call";
+    if (run(QStringLiteral("strace"),
+            {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")})
+            .exitCode != 0)
+        GTEST_SKIP() << "strace cannot trace here (no ptrace)";
+
+    // Two downloads of the same cow: the earlier set, and the new one.
+    const DataDocument earlier = StreamBuilder()
+                                     .timestamp(0, 0, 6, 1, 2, 25)
+                                     .record(9856, 5120, 250, 3, 2)
+                                     .bytes({70, 72, 71})
+                                     .document(12, 4);
+    StreamBuilder later;
+    later.timestamp(0, 0, 6, 1, 3, 25);
+    for (int i = 0; i < 300; ++i)
+        later.record(9900 + i, 5200, 300 + i, 4, 1).bytes({0xAA, 60, 61, 62});
+    const Set before = setOf(earlier);
+    const Set after = setOf(later.document(12, 4));
+    ASSERT_NE(before.records, after.records);
+
+    QTemporaryDir sourceDir;
+    const QString source = sourceDir.filePath(QStringLiteral("new.bin"));
+    writeFile(source, after.data);
+
+    struct Case {
+        const char* name;
+        QString program;
+        bool savesData; // Save replaces the data file too; export only reads it
+    };
+    const Case cases[] = {{"export", QStringLiteral(HARVANE_CLI_PATH), false},
+                          {"Save", QStringLiteral(HARVANE_TEST_SAVE_PATH), true}};
+    const QStringList calls{
+        QStringLiteral("rename"),   QStringLiteral("renameat"), QStringLiteral("renameat2"),
+        QStringLiteral("link"),     QStringLiteral("linkat"),   QStringLiteral("unlink"),
+        QStringLiteral("unlinkat"), QStringLiteral("fsync"),    QStringLiteral("fdatasync")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const Files files{dir.path()};
+        const QStringList clean{QFileInfo(files.data).fileName(),
+                                QFileInfo(files.records).fileName(),
+                                QFileInfo(files.groups).fileName()};
+        // An export writes the CSV files of the data file that is there.
+        const Set old = c.savesData ? before : Set{after.data, before.records, before.groups};
+        const QStringList arguments = c.savesData
+                                          ? QStringList{source, files.data}
+                                          : QStringList{QStringLiteral("export"), files.data};
+        int kills = 0;
+        int keptOld = 0;
+        int madeNew = 0;
+        for (const QString& call : calls) {
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(QStringLiteral("%1 #%2").arg(call).arg(n).toStdString());
+                ASSERT_LT(n, 100);
+                files.write(old);
+                ASSERT_EQ(everythingIn(dir.path()), clean);
+                const Outcome killed = runKilledAt(call, n, c.program, arguments);
+                if (!killed.killed) {
+                    if (killed.err.contains(QStringLiteral("invalid system call")))
+                        break; // not a call of this machine
+                    EXPECT_EQ(killed.exitCode, 0) << killed.err.toStdString();
+                    EXPECT_EQ(files.read(), after);
+                    EXPECT_EQ(everythingIn(dir.path()), clean);
+                    break;
+                }
+                ++kills;
+                // With nothing beside them, the files are a whole set already.
+                if (everythingIn(dir.path()) == clean) {
+                    EXPECT_TRUE(files.read() == old || files.read() == after);
+                }
+                // The next opening finishes what the kill left, also when it
+                // is killed itself at its first rename.
+                runKilledAt(QStringLiteral("rename"), 1, QStringLiteral(HARVANE_CLI_PATH),
+                            {QStringLiteral("info"), files.data});
+                const Outcome opened =
+                    run(QStringLiteral(HARVANE_CLI_PATH), {QStringLiteral("info"), files.data});
+                EXPECT_EQ(opened.exitCode, 0) << opened.err.toStdString();
+                const Set now = files.read();
+                EXPECT_TRUE(now == old || now == after)
+                    << "data " << (now.data == old.data) << (now.data == after.data) << ", BT "
+                    << (now.records == old.records) << (now.records == after.records) << ", HB "
+                    << (now.groups == old.groups) << (now.groups == after.groups);
+                EXPECT_EQ(everythingIn(dir.path()), clean);
+                keptOld += now == old ? 1 : 0;
+                madeNew += now == after ? 1 : 0;
+            }
+        }
+        // Killed before and after the moment the new set counts.
+        EXPECT_GE(kills, 10);
+        EXPECT_GT(keptOld, 0);
+        EXPECT_GT(madeNew, 0);
+    }
 }
 #endif
