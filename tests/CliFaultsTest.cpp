@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "tests/support/SmallDisk.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -280,4 +282,87 @@ TEST(CliFaults, AKilledDownloadLeavesWhatArrivedOnTheDisk)
     const auto info =
         runCli({QStringLiteral("info"), dir.filePath(QStringLiteral("cow-partial.bin"))});
     EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+}
+
+// A data folder that cannot take the download: refused at once, before the
+// logger is asked for its memory (or even for its status, when ReadData
+// itself cannot be written), with nothing on the output and exit 1.
+TEST(CliFaults, ADataFolderThatCannotTakeTheDownloadIsRefusedFirst)
+{
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    QFile blocker(QDir(blocked).filePath(QStringLiteral("ReadData")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto refused =
+        runCli({QStringLiteral("--port"), QStringLiteral("sim:logger"),
+                QStringLiteral("--data-dir"), blocked, QStringLiteral("read-data")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("Error: Can not write data files into the folder %1!")
+                               .arg(QDir(blocked).filePath(QStringLiteral("ReadData"))));
+    EXPECT_TRUE(refused.out.isEmpty());
+
+    // The simulated logger's 49152 bytes on a disk of 32 KiB.
+    SmallDisk disk(32 * 1024);
+    if (!disk.reasonUnavailable().empty())
+        GTEST_SKIP() << disk.reasonUnavailable();
+    const auto full =
+        runCli({QStringLiteral("--port"), QStringLiteral("sim:logger"),
+                QStringLiteral("--data-dir"), disk.path(), QStringLiteral("read-data")});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_TRUE(full.err.contains(QStringLiteral(
+        "There is not enough free space for the data: the data file needs 49233 bytes")))
+        << full.err.toStdString();
+    EXPECT_TRUE(full.err.endsWith(QStringLiteral("The download was not started.")));
+    EXPECT_TRUE(full.out.isEmpty());
+    EXPECT_TRUE(QDir(disk.filePath(QStringLiteral("ReadData"))).entryList(QDir::Files).isEmpty());
+
+    // A read-only card.
+    SmallDisk locked(1024 * 1024, true);
+    ASSERT_TRUE(locked.reasonUnavailable().empty());
+    const auto readOnly =
+        runCli({QStringLiteral("--port"), QStringLiteral("sim:logger"),
+                QStringLiteral("--data-dir"), locked.path(), QStringLiteral("read-data")});
+    EXPECT_EQ(readOnly.exitCode, 1);
+    EXPECT_EQ(readOnly.err, QStringLiteral("Error: Can not write data files into the folder %1!")
+                                .arg(locked.filePath(QStringLiteral("ReadData"))));
+}
+
+// Ctrl-C in `read-data -o x.bin` where x.bin holds a complete download: x.bin
+// stays as it was, and the part that arrived is kept beside it and named.
+TEST(CliFaults, CtrlCNeverReplacesAFileThatIsThere)
+{
+    Devsim devsim({QStringLiteral("--memory-bytes"), QStringLiteral("200000")});
+    ASSERT_FALSE(devsim.path().isEmpty());
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("x.bin"));
+    QByteArray before(300'000, '\0');
+    for (qsizetype i = 0; i < before.size(); ++i)
+        before[i] = static_cast<char>(i * 7 + 3);
+    {
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        ASSERT_EQ(earlier.write(before), before.size());
+    }
+
+    QProcess cli;
+    cli.start(QStringLiteral(HARVANE_CLI_PATH),
+              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
+               QStringLiteral("-o"), target});
+    ASSERT_TRUE(cli.waitForStarted(10'000));
+    QThread::msleep(3000);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    const auto result = finish(cli, 20'000);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(contentOf(target), before);
+    const QString kept = dir.filePath(QStringLiteral("x-incomplete.bin"));
+    EXPECT_EQ(result.out, kept);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Reading was aborted")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(kept)) << result.err.toStdString();
+    const QByteArray part = contentOf(kept);
+    ASSERT_GT(part.size(), 81 + 200'000 - 1);
+    EXPECT_NE(part.mid(81, 100), QByteArray(100, '\xFF'));
+    EXPECT_EQ(part.right(100), QByteArray(100, '\xFF'));
 }
