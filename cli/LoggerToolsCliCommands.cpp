@@ -92,9 +92,20 @@ int readData(const QCommandLineParser& parser, const CliContext& cli)
         return CliCommand::ExitFailure;
     ConsoleReadDataView view(cli);
     ReadDataProcedure::Hooks hooks;
+    hooks.files = cli.paths ? cli.paths->fileSystem() : hooks.files;
     const QString out = parser.value(QStringLiteral("output"));
-    if (!out.isEmpty())
-        hooks.targetPath = out;
+    if (!out.isEmpty()) {
+        const auto target =
+            cli.paths ? cli.paths->fileOption({QStringLiteral("o"), QStringLiteral("output")}, out)
+                      : std::optional<QString>(out);
+        if (!target) {
+            cli.printError(QCoreApplication::translate("LoggerToolsCliCommands",
+                                                       "Error: Can not write the data file %1!")
+                               .arg(out));
+            return CliCommand::ExitFailure;
+        }
+        hooks.targetPath = *target;
+    }
     ReadDataProcedure procedure(session.context(), view, std::move(hooks));
     cli.onInterrupt([&procedure] { procedure.abort(); });
     const bool written = procedure.readData();

@@ -1,5 +1,6 @@
 #include "data/COmbrelRepeaterDataReadDlg.h"
 
+#include "app/DataFolders.h"
 #include "widgets/BusyAnimation.h"
 
 #include <QCloseEvent>
@@ -37,7 +38,7 @@ QString duration(double seconds)
 COmbrelRepeaterDataReadDlg::COmbrelRepeaterDataReadDlg(DeviceContext context,
                                                        ReadDataProcedure::Hooks hooks,
                                                        QWidget* parent)
-    : ExitGuardedDialog(parent)
+    : ExitGuardedDialog(parent), m_folders(context.folders)
 {
     setWindowTitle(tr("Harvane – Read data"));
     m_read = new QPushButton(tr("Read data"), this);
@@ -181,8 +182,9 @@ QString COmbrelRepeaterDataReadDlg::progressLine(bool withTimeLeft) const
 void COmbrelRepeaterDataReadDlg::showFileWritten(const QString& path)
 {
     m_file = path;
-    m_fileText->setText(path.isEmpty() ? QString()
-                                       : tr("Saved as %1").arg(QDir::toNativeSeparators(path)));
+    m_fileText->setText(
+        path.isEmpty() ? QString()
+                       : tr("Saved as %1").arg(QDir::toNativeSeparators(m_folders.shown(path))));
     m_fileText->setVisible(!path.isEmpty());
     m_openFolder->setVisible(!path.isEmpty());
 }

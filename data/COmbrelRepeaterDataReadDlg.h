@@ -9,6 +9,7 @@
 #include <memory>
 
 class BusyAnimation;
+class DataFolders;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -55,6 +56,7 @@ private:
     QString progressLine(bool withTimeLeft) const;
     void openFolder();
 
+    const DataFolders& m_folders;
     std::unique_ptr<ReadDataProcedure> m_procedure;
     QPushButton* m_read = nullptr;
     QPushButton* m_exit = nullptr;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -21,10 +22,13 @@ namespace {
 
 #ifndef Q_OS_WIN
 // A rename is on the disk once its folder is.
-void syncFolderOf(const QString& path)
+void syncFolderOf(const QByteArray& path)
 {
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).path()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = slash < 0    ? QByteArray(".")
+                            : slash == 0 ? QByteArray("/")
+                                         : path.left(slash);
+    const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -67,19 +71,24 @@ FileSystemAccess::MoveResult FileSystemAccess::move(const QString& from, const Q
         return MoveResult::Moved;
     return exists(to) ? MoveResult::Taken : MoveResult::Failed;
 #else
+    return moveBytes(QFile::encodeName(from), QFile::encodeName(to), replace);
+#endif
+}
+
+#ifndef Q_OS_WIN
+FileSystemAccess::MoveResult FileSystemAccess::moveBytes(const QByteArray& from,
+                                                         const QByteArray& to, bool replace)
+{
     // Not QFile::rename: where renaming fails it copies, and a copy needs
     // the space twice and is no longer one step.
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
     const auto moved = [&to] {
         syncFolderOf(to);
         return MoveResult::Moved;
     };
     if (replace)
-        return ::rename(source.constData(), target.constData()) == 0 ? moved() : MoveResult::Failed;
+        return ::rename(from.constData(), to.constData()) == 0 ? moved() : MoveResult::Failed;
 #ifdef Q_OS_LINUX
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return moved();
     if (errno == EEXIST)
         return MoveResult::Taken;
@@ -88,15 +97,16 @@ FileSystemAccess::MoveResult FileSystemAccess::move(const QString& from, const Q
 #endif
     // A file system that cannot refuse in the rename itself: a second name,
     // which is refused when taken, then the first one goes.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
         return moved();
     }
     if (errno == EEXIST)
         return MoveResult::Taken;
     // No links either (FAT on a stick): look, then rename.
-    if (exists(to))
+    struct stat status {};
+    if (::lstat(to.constData(), &status) == 0)
         return MoveResult::Taken;
-    return ::rename(source.constData(), target.constData()) == 0 ? moved() : MoveResult::Failed;
-#endif
+    return ::rename(from.constData(), to.constData()) == 0 ? moved() : MoveResult::Failed;
 }
+#endif

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -27,4 +28,10 @@ public:
     // at every moment `to` is either what it was or all of `from`. With
     // `replace` false a taken `to` is left alone.
     virtual MoveResult move(const QString& from, const QString& to, bool replace);
+
+protected:
+#ifndef Q_OS_WIN
+    // move() on names as the system takes them: bytes.
+    static MoveResult moveBytes(const QByteArray& from, const QByteArray& to, bool replace);
+#endif
 };

@@ -30,19 +30,19 @@ namespace {
 // second than anyone makes.
 constexpr int MaxNameNumber = 9999;
 
-QString shown(const QString& path)
+} // namespace
+
+QString ReadDataProcedure::shown(const QString& path) const
 {
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(m_context.folders.shown(path));
 }
 
-QString cannotWrite(const QString& path)
+QString ReadDataProcedure::cannotWrite(const QString& path) const
 {
     return QCoreApplication::translate("ReadDataProcedure",
                                        "Error: Can not write the data file %1!")
         .arg(shown(path));
 }
-
-} // namespace
 
 QString ReadDataProcedure::fileName(int implantId, int loggerId, const QDateTime& time, int number)
 {
@@ -131,7 +131,7 @@ QString ReadDataProcedure::place(const QString& partialPath, const LoggerStatus&
                                  QString* note, QString* error)
 {
     FileSystemAccess& files = *m_hooks.files;
-    const auto failed = [error](const QString& path) {
+    const auto failed = [this, error](const QString& path) {
         *error = cannotWrite(path);
         return QString();
     };

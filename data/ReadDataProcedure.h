@@ -76,6 +76,9 @@ public:
 
 private:
     bool giveUp();
+    // A path as messages show it.
+    [[nodiscard]] QString shown(const QString& path) const;
+    [[nodiscard]] QString cannotWrite(const QString& path) const;
     // The ReadData folder, made when missing; empty (with the message shown)
     // when no data file can be written into it.
     QString dataFolder();

@@ -15,7 +15,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -365,4 +370,163 @@ TEST(CliFaults, CtrlCNeverReplacesAFileThatIsThere)
     ASSERT_GT(part.size(), 81 + 200'000 - 1);
     EXPECT_NE(part.mid(81, 100), QByteArray(100, '\xFF'));
     EXPECT_EQ(part.right(100), QByteArray(100, '\xFF'));
+}
+
+namespace {
+
+// harvane-cli run with arguments as bytes, the way a shell passes a name
+// that is not UTF-8 (QProcess can only pass UTF-8).
+struct RawResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+RawResult runCliBytes(const std::vector<QByteArray>& arguments, int timeoutMs = 60'000)
+{
+    QTemporaryDir scratch;
+    const QByteArray outPath = QFile::encodeName(scratch.filePath(QStringLiteral("out")));
+    const QByteArray errPath = QFile::encodeName(scratch.filePath(QStringLiteral("err")));
+    const QByteArray program = HARVANE_CLI_PATH;
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    const int out = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(program.constData(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    ::close(err);
+    RawResult result;
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (clock.elapsed() > timeoutMs) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return result;
+        }
+        QThread::msleep(20);
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = contentOf(scratch.filePath(QStringLiteral("out")));
+    result.err = contentOf(scratch.filePath(QStringLiteral("err")));
+    return result;
+}
+
+bool existsAsBytes(const QByteArray& path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0;
+}
+
+QByteArray fileAsBytes(const QByteArray& path)
+{
+    QByteArray content;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        content.append(buffer, n);
+    ::close(fd);
+    return content;
+}
+
+// The names in a folder, as bytes.
+QList<QByteArray> namesIn(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Names that are not UTF-8 ("Kuh" with a Latin-1 u-umlaut: one byte that is
+// no UTF-8) on the command line are used exactly as given: --data-dir, -o
+// (its folder or its own name) and plot's -o. Nothing lands in a folder
+// named with replacement marks, and the paths printed are the names given.
+TEST(CliFaults, PathsThatAreNotUtf8LandExactlyWhereAsked)
+{
+    Devsim devsim({QStringLiteral("--memory-bytes"), QStringLiteral("3000")});
+    ASSERT_FALSE(devsim.path().isEmpty());
+    const QByteArray port = QFile::encodeName(devsim.path());
+    QTemporaryDir dir;
+    const QByteArray top = QFile::encodeName(dir.path());
+
+    // --data-dir: a folder made by its bytes, the download in its ReadData.
+    const QByteArray dataDir = top + "/Daten-K\xfch";
+    const auto read = runCliBytes({"--port", port, "--data-dir", dataDir, "read-data"});
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    const QList<QByteArray> downloads = namesIn(dataDir + "/ReadData");
+    ASSERT_EQ(downloads.size(), 1);
+    const QByteArray download = dataDir + "/ReadData/" + downloads[0];
+    EXPECT_EQ(read.out, download + "\n");
+    const QByteArray downloaded = fileAsBytes(download);
+    ASSERT_GT(downloaded.size(), 81 + 2999);
+    // The same with the --data-dir=DIR form, for a report.
+    const auto status = runCliBytes({"--port", port, "--data-dir=" + dataDir, "status"});
+    EXPECT_EQ(status.exitCode, 0) << status.err.toStdString();
+    EXPECT_EQ(namesIn(dataDir + "/StatusLogCollar").size(), 1);
+    EXPECT_TRUE(status.err.contains("Report: " + dataDir + "/StatusLogCollar/"))
+        << status.err.toStdString();
+
+    // -o: a name that is not UTF-8, in a folder that is or is not.
+    const QByteArray plainFolder = top + "/plain";
+    ASSERT_EQ(::mkdir(plainFolder.constData(), 0777), 0);
+    for (const QByteArray& target :
+         {plainFolder + "/K\xfch.bin", dataDir + "/cow.bin", dataDir + "/K\xfch.bin"}) {
+        SCOPED_TRACE(target.toStdString());
+        const auto written = runCliBytes({"--port", port, "read-data", "-o", target});
+        ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+        EXPECT_EQ(written.out, target + "\n");
+        EXPECT_EQ(fileAsBytes(target).mid(81), downloaded.mid(81));
+    }
+    // And over a file there, when the download is not whole: kept beside.
+    const QByteArray earlier = fileAsBytes(plainFolder + "/K\xfch.bin");
+    Devsim stalling({QStringLiteral("--memory-bytes"), QStringLiteral("3000"),
+                     QStringLiteral("--stall-after"), QString::number(4 + 72 + 1000)});
+    ASSERT_FALSE(stalling.path().isEmpty());
+    const auto stalled = runCliBytes({"--port", QFile::encodeName(stalling.path()), "read-data",
+                                      "--output=" + plainFolder + "/K\xfch.bin"});
+    EXPECT_EQ(stalled.exitCode, 1);
+    EXPECT_EQ(fileAsBytes(plainFolder + "/K\xfch.bin"), earlier);
+    EXPECT_TRUE(stalled.out.startsWith(plainFolder + "/K")) << stalled.out.toStdString();
+    EXPECT_TRUE(stalled.out.endsWith("-incomplete.bin\n")) << stalled.out.toStdString();
+    EXPECT_TRUE(existsAsBytes(stalled.out.trimmed()));
+
+    // plot -o.
+    const QByteArray picture = dataDir + "/K\xfch.png";
+    const auto plot = runCliBytes({"plot", plainFolder + "/K\xfch.bin", "-o", picture});
+    EXPECT_EQ(plot.exitCode, 0) << plot.err.toStdString();
+    EXPECT_EQ(plot.out, picture + "\n");
+    EXPECT_TRUE(fileAsBytes(picture).startsWith("\x89PNG"));
+
+    // Nothing under a folder or file name with replacement marks (but the
+    // one beside that the message and the output named).
+    for (const QByteArray& folder : {top, plainFolder, dataDir, dataDir + "/ReadData"}) {
+        for (const QByteArray& name : namesIn(folder)) {
+            if (folder + "/" + name != stalled.out.trimmed()) {
+                EXPECT_FALSE(name.contains("\xef\xbf\xbd")) << (folder + "/" + name).toStdString();
+            }
+        }
+    }
+    // Qt cannot list these names to remove them either.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()});
 }
