@@ -184,7 +184,26 @@ std::optional<QString> CommandLinePaths::folder(const QByteArray& bytes, const Q
 {
     if (!needsBytes(bytes, decoded))
         return decoded;
+    return reachFolder(bytes, create);
+}
+
+std::optional<QString> CommandLinePaths::file(const QByteArray& bytes, const QString& decoded)
+{
+    if (!needsBytes(bytes, decoded))
+        return decoded;
+    return reachFile(bytes);
+}
+
+std::optional<QString> CommandLinePaths::existing(const QByteArray& bytes, const QString& decoded)
+{
+    if (!needsBytes(bytes, decoded))
+        return decoded;
+    return reachExisting(bytes);
+}
+
 #ifdef Q_OS_UNIX
+std::optional<QString> CommandLinePaths::reachFolder(const QByteArray& bytes, bool create)
+{
     const QByteArray path = absolute(bytes);
     if (create)
         makeFolders(path);
@@ -192,16 +211,10 @@ std::optional<QString> CommandLinePaths::folder(const QByteArray& bytes, const Q
     if (descriptor < 0)
         return std::nullopt;
     return keep(descriptor, path);
-#else
-    return decoded;
-#endif
 }
 
-std::optional<QString> CommandLinePaths::file(const QByteArray& bytes, const QString& decoded)
+std::optional<QString> CommandLinePaths::reachFile(const QByteArray& bytes)
 {
-    if (!needsBytes(bytes, decoded))
-        return decoded;
-#ifdef Q_OS_UNIX
     const QByteArray path = absolute(bytes);
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray folderBytes = slash == 0 ? QByteArray("/") : path.left(slash);
@@ -217,30 +230,37 @@ std::optional<QString> CommandLinePaths::file(const QByteArray& bytes, const QSt
     m_names->push_back(
         {qtPath, QFile::encodeName(*folderPath) + '/' + leaf, path, QFile::decodeName(path), true});
     return qtPath;
-#else
-    return decoded;
-#endif
 }
 
-std::optional<QString> CommandLinePaths::existing(const QByteArray& bytes, const QString& decoded)
+std::optional<QString> CommandLinePaths::reachExisting(const QByteArray& bytes)
 {
-    if (!needsBytes(bytes, decoded))
-        return decoded;
-#ifdef Q_OS_UNIX
     const QByteArray path = absolute(bytes);
-    const qsizetype slash = path.lastIndexOf('/');
-    const QString leafName = QFile::decodeName(path.mid(slash + 1));
-    if (QFile::encodeName(leafName) == path.mid(slash + 1))
-        return file(bytes, decoded);
+    const QByteArray leaf = path.mid(path.lastIndexOf('/') + 1);
+    if (QFile::encodeName(QFile::decodeName(leaf)) == leaf)
+        return reachFile(bytes);
     // Opened again through the descriptor, with what the reader asks for.
     const int descriptor = ::open(path.constData(), O_PATH | O_CLOEXEC);
     if (descriptor < 0)
         return std::nullopt;
     return keep(descriptor, path);
-#else
-    return decoded;
-#endif
 }
+#else
+// Names are UTF-16 there, and Qt keeps them whole: nothing is reached by bytes.
+std::optional<QString> CommandLinePaths::reachFolder(const QByteArray& bytes, bool)
+{
+    return QFile::decodeName(bytes);
+}
+
+std::optional<QString> CommandLinePaths::reachFile(const QByteArray& bytes)
+{
+    return QFile::decodeName(bytes);
+}
+
+std::optional<QString> CommandLinePaths::reachExisting(const QByteArray& bytes)
+{
+    return QFile::decodeName(bytes);
+}
+#endif
 
 std::optional<QString> CommandLinePaths::folderOption(const QStringList& names,
                                                       const QString& value, bool create)

@@ -83,6 +83,9 @@ public:
 
 private:
     static bool needsBytes(const QByteArray& bytes, const QString& decoded);
+    std::optional<QString> reachFolder(const QByteArray& bytes, bool create);
+    std::optional<QString> reachFile(const QByteArray& bytes);
+    std::optional<QString> reachExisting(const QByteArray& bytes);
     // "/proc/<pid>/fd/<n>" for a descriptor kept open from now on.
     QString keep(int descriptor, const QByteArray& given);
 

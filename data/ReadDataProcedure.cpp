@@ -127,64 +127,55 @@ bool ReadDataProcedure::beginPartial(PartialDataFile& partial, const LoggerStatu
     return false;
 }
 
+QString ReadDataProcedure::moveToFreeName(const QString& from,
+                                          const std::function<QString(int)>& name, QString* error)
+{
+    for (int number = 1; number <= MaxNameNumber; ++number) {
+        const QString path = name(number);
+        switch (m_hooks.files->move(from, path, false)) {
+        case FileSystemAccess::MoveResult::Moved:
+            return path;
+        case FileSystemAccess::MoveResult::Taken:
+            continue;
+        case FileSystemAccess::MoveResult::Failed:
+            *error = cannotWrite(path);
+            return {};
+        }
+    }
+    *error = cannotWrite(name(1));
+    return {};
+}
+
 QString ReadDataProcedure::place(const QString& partialPath, const LoggerStatus& status,
                                  QString* note, QString* error)
 {
-    FileSystemAccess& files = *m_hooks.files;
-    const auto failed = [this, error](const QString& path) {
-        *error = cannotWrite(path);
-        return QString();
-    };
     if (m_hooks.targetPath.isEmpty()) {
         // Named at the end of the dump, and never over a data file that is
         // there: the same logger read twice in one second (or in the hour
         // that the clock goes back in autumn) gets "_2".
-        for (int number = 1; number <= MaxNameNumber; ++number) {
-            const QString path = defaultFilePath(status, number);
-            switch (files.move(partialPath, path, false)) {
-            case FileSystemAccess::MoveResult::Moved:
-                return path;
-            case FileSystemAccess::MoveResult::Taken:
-                continue;
-            case FileSystemAccess::MoveResult::Failed:
-                return failed(path);
-            }
-        }
-        return failed(defaultFilePath(status));
+        return moveToFreeName(
+            partialPath, [&](int number) { return defaultFilePath(status, number); }, error);
     }
     const QString target = m_hooks.targetPath;
-    if (m_complete)
-        return files.move(partialPath, target, true) == FileSystemAccess::MoveResult::Moved
-                   ? target
-                   : failed(target);
-    // An incomplete download never takes the place of a file that is there.
-    if (!files.exists(target)) {
-        switch (files.move(partialPath, target, false)) {
-        case FileSystemAccess::MoveResult::Moved:
-            return target;
-        case FileSystemAccess::MoveResult::Failed:
-            return failed(target);
-        case FileSystemAccess::MoveResult::Taken:
-            break;
-        }
+    FileSystemAccess& files = *m_hooks.files;
+    // What -o asks for: only a whole download replaces a file there.
+    const auto move = files.move(partialPath, target, m_complete);
+    if (move == FileSystemAccess::MoveResult::Moved)
+        return target;
+    if (move == FileSystemAccess::MoveResult::Failed) {
+        *error = cannotWrite(target);
+        return {};
     }
-    for (int number = 1; number <= MaxNameNumber; ++number) {
-        const QString beside = incompletePath(target, number);
-        switch (files.move(partialPath, beside, false)) {
-        case FileSystemAccess::MoveResult::Moved:
-            *note = QCoreApplication::translate(
-                        "ReadDataProcedure",
-                        "%1 holds an earlier file and was not replaced by this incomplete "
-                        "download; the download is in %2.")
-                        .arg(shown(target), shown(beside));
-            return beside;
-        case FileSystemAccess::MoveResult::Taken:
-            continue;
-        case FileSystemAccess::MoveResult::Failed:
-            return failed(beside);
-        }
-    }
-    return failed(incompletePath(target));
+    // An incomplete download is kept beside the file that is there.
+    const QString beside = moveToFreeName(
+        partialPath, [&target](int number) { return incompletePath(target, number); }, error);
+    if (!beside.isEmpty())
+        *note = QCoreApplication::translate(
+                    "ReadDataProcedure",
+                    "%1 holds an earlier file and was not replaced by this incomplete "
+                    "download; the download is in %2.")
+                    .arg(shown(target), shown(beside));
+    return beside;
 }
 
 QString ReadDataProcedure::saveToDataFolder(const LoggerStatus& status, const DataDocument& data)

@@ -92,6 +92,10 @@ private:
     // went instead of the file asked for.
     QString place(const QString& partialPath, const LoggerStatus& status, QString* note,
                   QString* error);
+    // Renames `from` to the first of name(1), name(2)... that nothing holds.
+    // Empty (with the reason) when a rename fails.
+    QString moveToFreeName(const QString& from, const std::function<QString(int)>& name,
+                           QString* error);
     // Writes the data anew where downloads go, under a free name.
     QString saveToDataFolder(const LoggerStatus& status, const DataDocument& data);
     DeviceContext m_context;

@@ -91,6 +91,20 @@ QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// `read-data -o target` from the device, stopped with Ctrl-C after `ms`.
+CliResult interruptedDownload(const Devsim& devsim, const QString& target, unsigned long ms)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(HARVANE_CLI_PATH),
+              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
+               QStringLiteral("-o"), target});
+    if (!cli.waitForStarted(10'000))
+        return {};
+    QThread::msleep(ms);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    return finish(cli, 20'000);
+}
+
 } // namespace
 
 TEST(CliFaults, ACutShortStatusReplyIsAFailedReadForEveryCommand)
@@ -154,14 +168,7 @@ TEST(CliFaults, CtrlCDuringADownloadKeepsWhatArrivedAndFails)
     ASSERT_FALSE(devsim.path().isEmpty());
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("cow.bin"));
-    QProcess cli;
-    cli.start(QStringLiteral(HARVANE_CLI_PATH),
-              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
-               QStringLiteral("-o"), target});
-    ASSERT_TRUE(cli.waitForStarted(10'000));
-    QThread::msleep(3000);
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-    const auto result = finish(cli, 20'000);
+    const auto result = interruptedDownload(devsim, target, 3000);
     EXPECT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("Reading was aborted")))
@@ -351,14 +358,7 @@ TEST(CliFaults, CtrlCNeverReplacesAFileThatIsThere)
         ASSERT_EQ(earlier.write(before), before.size());
     }
 
-    QProcess cli;
-    cli.start(QStringLiteral(HARVANE_CLI_PATH),
-              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
-               QStringLiteral("-o"), target});
-    ASSERT_TRUE(cli.waitForStarted(10'000));
-    QThread::msleep(3000);
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-    const auto result = finish(cli, 20'000);
+    const auto result = interruptedDownload(devsim, target, 3000);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(contentOf(target), before);
     const QString kept = dir.filePath(QStringLiteral("x-incomplete.bin"));
