@@ -58,7 +58,8 @@ public:
     void abort() { m_abort = true; }
 
     [[nodiscard]] QString lastFilePath() const { return m_lastFile; }
-    // Where the data go while the dump runs (removed once the file is written).
+    // Where the data go while the dump runs (renamed to the data file at the
+    // end; kept under this name when that cannot be done).
     [[nodiscard]] QString lastPartialPath() const { return m_lastPartial; }
     // Every announced byte arrived (the last one may stay out: it is never
     // decoded), without an abort or a lost link.
