@@ -2,6 +2,8 @@
 
 #include "app/CMainFrame.h"
 #include "app/CSplashWnd.h"
+#include "app/CVelmoraDoc.h"
+#include "app/CommandLinePaths.h"
 #include "app/DataFolders.h"
 #include "app/MessageBoxPrompts.h"
 #include "app/RecentFileList.h"
@@ -13,6 +15,8 @@
 
 #include <QCommandLineParser>
 #include <QTimer>
+
+#include <cstdio>
 
 CVelmoraApp::CVelmoraApp() = default;
 
@@ -57,15 +61,31 @@ bool CVelmoraApp::asksForInformationOnly(int argc, const char* const* argv)
     return false;
 }
 
-bool CVelmoraApp::initInstance(const QStringList& arguments)
+bool CVelmoraApp::initInstance(const QStringList& arguments, const QList<QByteArray>& native)
 {
     QCommandLineParser parser;
     describeCommandLine(parser);
     parser.process(arguments);
 
     m_demo = parser.isSet(QStringLiteral("demo"));
-    m_folders = std::make_unique<DataFolders>(DataFolders::resolve(
-        parser.value(QStringLiteral("data-dir")), DataFolders::programFolder()));
+    // Paths as the system gave them: a name that is not UTF-8 is used as it
+    // is, never as Qt's approximation of it.
+    m_paths = std::make_unique<CommandLinePaths>(arguments, native);
+    QString dataDir = parser.value(QStringLiteral("data-dir"));
+    if (!dataDir.isEmpty()) {
+        const auto reached = m_paths->folderOption({QStringLiteral("data-dir")}, dataDir, true);
+        if (!reached) {
+            std::fprintf(stderr, "%s\n",
+                         m_paths->printable(tr("Error: Can not make the folder %1!").arg(dataDir))
+                             .constData());
+            return false;
+        }
+        dataDir = *reached;
+    }
+    m_folders =
+        std::make_unique<DataFolders>(DataFolders::resolve(dataDir, DataFolders::programFolder()));
+    if (m_folders->root() != m_paths->shown(m_folders->root()))
+        m_folders->setShownRoot(m_paths->shown(m_folders->root()));
     m_pump = std::make_unique<QtPump>();
     m_simulated = std::make_unique<SimulatedDeviceSet>();
     m_simulated->setClocks(m_pump->currentDateTime(), m_pump->nowUs());
@@ -94,7 +114,9 @@ bool CVelmoraApp::initInstance(const QStringList& arguments)
 
     // A port given on the command line is opened as if it had been picked:
     // once the window is up, so that a failure's message sits on top of it.
-    const QString port = parser.value(QStringLiteral("port"));
+    QString port = parser.value(QStringLiteral("port"));
+    if (port.contains(QLatin1Char('/')))
+        port = m_paths->existingOption({QStringLiteral("port")}, port).value_or(port);
     if (!port.isEmpty()) {
         QTimer::singleShot(0, m_frame.get(), [this, port] {
             m_frame->addPortToList(port);
@@ -104,9 +126,18 @@ bool CVelmoraApp::initInstance(const QStringList& arguments)
 
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {
-        const QString file = files.first();
+        const QString given = files.first();
+        const QString file =
+            m_paths->existing(m_paths->argumentBytes(given), given).value_or(given);
         // Open once the window is up, so that any message sits on top of it.
-        QTimer::singleShot(0, m_frame.get(), [this, file] { m_frame->openDataFile(file); });
+        QTimer::singleShot(0, m_frame.get(), [this, file, given] {
+            // A name reached through a descriptor lasts only this run: it
+            // is opened, but not put into the recent-file list.
+            if (file == given)
+                m_frame->openDataFile(file);
+            else
+                m_frame->document().openDocument(file);
+        });
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CMainFrame;
+class CommandLinePaths;
 class QCommandLineParser;
 class CSplashWnd;
 class DataFolders;
@@ -36,13 +37,16 @@ public:
 
     // Processes the arguments and shows the main window. Returns false (with
     // a message on the error stream) for a command line it cannot use.
-    bool initInstance(const QStringList& arguments);
+    // `native` holds the same arguments as the system gave them: a path
+    // that is not valid UTF-8 is used as given.
+    bool initInstance(const QStringList& arguments, const QList<QByteArray>& native = {});
 
     [[nodiscard]] CMainFrame* mainFrame() const { return m_frame.get(); }
     [[nodiscard]] bool demoMode() const { return m_demo; }
     [[nodiscard]] const DataFolders& folders() const { return *m_folders; }
 
 private:
+    std::unique_ptr<CommandLinePaths> m_paths;
     std::unique_ptr<QtPump> m_pump;
     std::unique_ptr<SimulatedDeviceSet> m_simulated;
     std::unique_ptr<SystemPortEnumerator> m_systemPorts;

@@ -30,10 +30,10 @@ void CVelmoraDoc::replaceData(DataDocument data, bool fromDownload)
     notifyDataChanged(!fromDownload);
 }
 
-void CVelmoraDoc::installDownload(DataDocument data)
+void CVelmoraDoc::installDownload(DataDocument data, const QString& file)
 {
-    setPath({});
-    m_modified = true;
+    setPath(file);
+    m_modified = file.isEmpty();
     replaceData(std::move(data), true);
 }
 

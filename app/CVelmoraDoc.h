@@ -30,9 +30,12 @@ public:
     // Installs new data: from a file (an initial update of the panes) or
     // from a download (an update, which stretches the left pane to fit).
     void replaceData(DataDocument data, bool fromDownload);
-    // A download's data: untitled and modified, so that Save asks for a name
-    // and can never write them over the file that was open before.
-    void installDownload(DataDocument data);
+    // A download's data. Already in a data file of its own (`file`), the
+    // document is that file: titled by it, and not modified, so nothing asks
+    // to save what is saved. Without one, untitled and modified, so that
+    // Save asks for a name and can never write them over the file that was
+    // open before.
+    void installDownload(DataDocument data, const QString& file = {});
 
     // Drops the data; the panes show nothing from their next repaint.
     void deleteContents();

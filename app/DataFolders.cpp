@@ -64,6 +64,14 @@ QString DataFolders::folder(const QString& name) const
     return QDir::cleanPath(path);
 }
 
+QString DataFolders::shown(const QString& path) const
+{
+    if (m_shownRoot.isEmpty() || !path.startsWith(m_root) ||
+        (path.size() > m_root.size() && path.at(m_root.size()) != QLatin1Char('/')))
+        return path;
+    return m_shownRoot + path.mid(m_root.size());
+}
+
 bool DataFolders::isWritableFolder(const QString& path)
 {
     // Ask by writing: permission bits and ACLs do not always tell the truth.

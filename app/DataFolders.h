@@ -30,6 +30,11 @@ public:
     static QString programFolder();
 
     [[nodiscard]] QString root() const { return m_root; }
+    // How the root is shown where it is not the name the program uses (a
+    // folder reached through its descriptor; see CommandLinePaths).
+    void setShownRoot(const QString& shown) { m_shownRoot = shown; }
+    // `path` as a window shows it.
+    [[nodiscard]] QString shown(const QString& path) const;
     // The named folder below the root, made when missing. Empty when it can
     // neither be found nor made.
     [[nodiscard]] QString folder(const QString& name) const;
@@ -38,4 +43,5 @@ private:
     static bool isWritableFolder(const QString& path);
 
     QString m_root;
+    QString m_shownRoot;
 };

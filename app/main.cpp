@@ -53,8 +53,13 @@ int main(int argc, char* argv[])
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, "C");
 
+    // The arguments as the system gave them (Qt has taken its own out of
+    // argv, as out of arguments()).
+    QList<QByteArray> native;
+    for (int i = 0; i < argc; ++i)
+        native.append(QByteArray(argv[i]));
     CVelmoraApp velmora;
-    if (!velmora.initInstance(QApplication::arguments()))
+    if (!velmora.initInstance(QApplication::arguments(), native))
         return 1;
     return QApplication::exec();
 }

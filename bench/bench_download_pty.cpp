@@ -38,6 +38,8 @@ public:
             lastUs = m_pump.nowUs();
         }
     }
+    void endProgress() override {}
+    void showFileWritten(const QString&) override {}
     std::int64_t firstUs = -1, lastUs = 0;
     std::uint32_t firstStored = 0, lastStored = 0;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CommandLinePaths.h"
 #include "cli/CliInterrupt.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 // What every command of harvane-cli gets: the global options and the two
 // output streams.
@@ -19,6 +21,8 @@ struct CliContext {
     // The arguments as the platform gave them, before Qt decoded them: a
     // file name need not be valid UTF-8.
     QList<QByteArray> nativeArguments;
+    // The paths the command line names, reached by their bytes.
+    std::shared_ptr<CommandLinePaths> paths;
     // Ctrl-C; absent where no one listens (commands run in-process by tests).
     CliInterrupt* interrupt = nullptr;
 
@@ -37,14 +41,19 @@ struct CliContext {
     // its line.
     [[nodiscard]] bool errorsOnTerminal() const;
 
+    // A text with the command line's paths as they were given.
+    [[nodiscard]] QByteArray printable(const QString& text) const
+    {
+        return paths ? paths->printable(text) : text.toLocal8Bit();
+    }
     void print(const QString& text) const
     {
-        std::fprintf(out, "%s\n", qPrintable(text));
+        std::fprintf(out, "%s\n", printable(text).constData());
         std::fflush(out);
     }
     void printError(const QString& text) const
     {
-        std::fprintf(err, "%s\n", qPrintable(text));
+        std::fprintf(err, "%s\n", printable(text).constData());
         std::fflush(err);
     }
 };

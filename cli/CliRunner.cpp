@@ -108,8 +108,25 @@ int CliRunner::run(const QStringList& arguments, QList<QByteArray> nativeArgumen
     if (!command->takesArguments && parser.positionalArguments().size() > 1)
         return usage(m_cli, QCoreApplication::translate("CliRunner", "unexpected argument '%1'")
                                 .arg(parser.positionalArguments()[1]));
+    // Paths as the system gave them: a name that is not UTF-8 is used as it
+    // is, never as Qt's approximation of it.
+    m_cli.paths = std::make_shared<CommandLinePaths>(arguments, m_cli.nativeArguments);
     m_cli.port = parser.value(portOption);
+    if (m_cli.port.contains(QLatin1Char('/')))
+        m_cli.port =
+            m_cli.paths->existingOption({QStringLiteral("port")}, m_cli.port).value_or(m_cli.port);
     m_cli.dataDir = parser.value(dataDirOption);
+    if (!m_cli.dataDir.isEmpty()) {
+        const auto dataDir =
+            m_cli.paths->folderOption({QStringLiteral("data-dir")}, m_cli.dataDir, true);
+        if (!dataDir) {
+            m_cli.printError(
+                QCoreApplication::translate("CliRunner", "Error: Can not make the folder %1!")
+                    .arg(m_cli.dataDir));
+            return ExitFailure;
+        }
+        m_cli.dataDir = *dataDir;
+    }
     if (command->needsPort && m_cli.port.isEmpty())
         return usage(
             m_cli,

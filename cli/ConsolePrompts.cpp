@@ -3,7 +3,7 @@
 void ConsolePrompts::showMessage(const QString& text)
 {
     m_messages.append(text);
-    std::fprintf(m_out, "%s\n", qPrintable(text));
+    std::fprintf(m_out, "%s\n", (m_printable ? m_printable(text) : text.toLocal8Bit()).constData());
     std::fflush(m_out);
 }
 

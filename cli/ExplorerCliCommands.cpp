@@ -202,14 +202,22 @@ int plot(const QCommandLineParser& parser, const CliContext& cli)
         QPainter painter(&image);
         renderer.render(painter, *size, shownFrom, shownTo);
     }
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+    // A name that is not UTF-8 is written as it was given.
+    const auto target =
+        cli.paths ? cli.paths->fileOption({QStringLiteral("o"), QStringLiteral("output")}, out)
+                  : std::optional<QString>(out);
+    const auto writePicture = [&image](const QString& path) {
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+    };
+    if (!target ||
+        !(cli.paths ? cli.paths->writeFile(*target, writePicture) : writePicture(*target))) {
         cli.printError(QCoreApplication::translate("ExplorerCliCommands",
                                                    "Error: Can not write the picture %1!")
                            .arg(out));
         return CliCommand::ExitFailure;
     }
-    cli.print(out);
+    cli.print(*target);
     return CliCommand::ExitOk;
 }
 

@@ -41,29 +41,48 @@ public:
     void showProgress(std::uint64_t, std::uint32_t stored, std::uint32_t total,
                       double rate) override
     {
+        m_stored = stored;
+        m_total = total;
+        m_rate = rate;
         if (!m_terminal || (m_clock.elapsed() < 250 && stored < total))
             return;
         m_clock.restart();
+        showLine(true);
+    }
+    void endProgress() override
+    {
+        // The last line stays, without a time left that no longer means anything.
+        if (m_shown)
+            showLine(false);
+    }
+    // The file is named on the output stream at the end.
+    void showFileWritten(const QString&) override {}
+
+private:
+    void showLine(bool withTimeLeft)
+    {
         QString line = QCoreApplication::translate("LoggerToolsCliCommands", "%1 of %2 bytes")
-                           .arg(stored)
-                           .arg(total);
-        if (rate > 0) {
+                           .arg(m_stored)
+                           .arg(m_total);
+        if (m_rate > 0) {
             line += QCoreApplication::translate("LoggerToolsCliCommands", ", %1 bytes/s")
-                        .arg(static_cast<qint64>(rate));
-            if (stored < total)
+                        .arg(static_cast<qint64>(m_rate));
+            if (withTimeLeft && m_stored < m_total)
                 line += QCoreApplication::translate("LoggerToolsCliCommands", ", %1 s left")
-                            .arg(static_cast<qint64>((total - stored) / rate));
+                            .arg(static_cast<qint64>((m_total - m_stored) / m_rate));
         }
         std::fprintf(m_cli.err, "\r%-70s", qPrintable(line));
         std::fflush(m_cli.err);
         m_shown = true;
     }
 
-private:
     const CliContext& m_cli;
     bool m_terminal;
     bool m_shown = false;
     QElapsedTimer m_clock;
+    std::uint32_t m_stored = 0;
+    std::uint32_t m_total = 0;
+    double m_rate = 0;
 };
 
 int readData(const QCommandLineParser& parser, const CliContext& cli)
@@ -73,9 +92,20 @@ int readData(const QCommandLineParser& parser, const CliContext& cli)
         return CliCommand::ExitFailure;
     ConsoleReadDataView view(cli);
     ReadDataProcedure::Hooks hooks;
+    hooks.files = cli.paths ? cli.paths->fileSystem() : hooks.files;
     const QString out = parser.value(QStringLiteral("output"));
-    if (!out.isEmpty())
-        hooks.targetPath = out;
+    if (!out.isEmpty()) {
+        const auto target =
+            cli.paths ? cli.paths->fileOption({QStringLiteral("o"), QStringLiteral("output")}, out)
+                      : std::optional<QString>(out);
+        if (!target) {
+            cli.printError(QCoreApplication::translate("LoggerToolsCliCommands",
+                                                       "Error: Can not write the data file %1!")
+                               .arg(out));
+            return CliCommand::ExitFailure;
+        }
+        hooks.targetPath = *target;
+    }
     ReadDataProcedure procedure(session.context(), view, std::move(hooks));
     cli.onInterrupt([&procedure] { procedure.abort(); });
     const bool written = procedure.readData();

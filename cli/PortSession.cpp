@@ -5,7 +5,7 @@
 
 PortSession::PortSession(const CliContext& cli, bool assumeYes)
     : link([this](const QString& name) { return simulated.makeLink(name, pump); }),
-      prompts(assumeYes, cli.err),
+      prompts(assumeYes, cli.err, [&cli](const QString& text) { return cli.printable(text); }),
       folders(DataFolders::resolve(cli.dataDir, DataFolders::programFolder())),
       exchange(link, pump, prompts), m_cli(cli)
 {

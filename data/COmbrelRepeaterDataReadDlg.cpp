@@ -1,9 +1,13 @@
 #include "data/COmbrelRepeaterDataReadDlg.h"
 
+#include "app/DataFolders.h"
 #include "widgets/BusyAnimation.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -33,7 +38,7 @@ QString duration(double seconds)
 COmbrelRepeaterDataReadDlg::COmbrelRepeaterDataReadDlg(DeviceContext context,
                                                        ReadDataProcedure::Hooks hooks,
                                                        QWidget* parent)
-    : ExitGuardedDialog(parent)
+    : ExitGuardedDialog(parent), m_folders(context.folders)
 {
     setWindowTitle(tr("Harvane – Read data"));
     m_read = new QPushButton(tr("Read data"), this);
@@ -67,6 +72,15 @@ COmbrelRepeaterDataReadDlg::COmbrelRepeaterDataReadDlg(DeviceContext context,
     m_summary->setObjectName(QStringLiteral("SummaryText"));
     m_summary->setReadOnly(true);
     m_summary->setMinimumSize(420, 120);
+    m_fileText = new QLabel(this);
+    m_fileText->setObjectName(QStringLiteral("FileText"));
+    m_fileText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_fileText->setWordWrap(true);
+    m_openFolder = new QPushButton(tr("Open folder"), this);
+    m_openFolder->setObjectName(QStringLiteral("OpenFolderButton"));
+    m_openFolder->setAutoDefault(false);
+    m_fileText->hide();
+    m_openFolder->hide();
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_read);
@@ -79,7 +93,11 @@ COmbrelRepeaterDataReadDlg::COmbrelRepeaterDataReadDlg(DeviceContext context,
     layout->addWidget(m_animation, 0, 2, Qt::AlignTop);
     layout->addWidget(m_progress, 1, 0, 1, 3);
     layout->addWidget(m_progressText, 2, 0, 1, 3);
-    layout->addLayout(buttons, 3, 0, 1, 3);
+    auto* file = new QHBoxLayout;
+    file->addWidget(m_fileText, 1);
+    file->addWidget(m_openFolder);
+    layout->addLayout(file, 3, 0, 1, 3);
+    layout->addLayout(buttons, 4, 0, 1, 3);
 
     m_procedure = std::make_unique<ReadDataProcedure>(
         std::move(context), static_cast<ReadDataView&>(*this), std::move(hooks));
@@ -87,6 +105,7 @@ COmbrelRepeaterDataReadDlg::COmbrelRepeaterDataReadDlg(DeviceContext context,
     connect(m_abort, &QPushButton::clicked, this, [this] { m_procedure->abort(); });
     connect(m_exit, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_openFolder, &QPushButton::clicked, this, &COmbrelRepeaterDataReadDlg::openFolder);
 }
 
 COmbrelRepeaterDataReadDlg::~COmbrelRepeaterDataReadDlg() = default;
@@ -137,11 +156,46 @@ void COmbrelRepeaterDataReadDlg::showProgress(std::uint64_t bytesRead, std::uint
 {
     m_progress->setValue(total == 0 ? 1
                                     : static_cast<int>(std::min<std::uint64_t>(bytesRead, total)));
-    QString text = tr("%1 of %2 bytes").arg(stored).arg(total);
-    if (bytesPerSecond > 0) {
-        text += tr(" · %1 bytes/s").arg(static_cast<qint64>(bytesPerSecond));
-        if (stored < total)
-            text += tr(" · %1 left").arg(duration((total - stored) / bytesPerSecond));
+    m_stored = stored;
+    m_total = total;
+    m_rate = bytesPerSecond;
+    m_progressText->setText(progressLine(true));
+}
+
+void COmbrelRepeaterDataReadDlg::endProgress()
+{
+    // The rate stays as it was measured; a time left no longer means anything.
+    m_progressText->setText(progressLine(false));
+}
+
+QString COmbrelRepeaterDataReadDlg::progressLine(bool withTimeLeft) const
+{
+    QString text = tr("%1 of %2 bytes").arg(m_stored).arg(m_total);
+    if (m_rate > 0) {
+        text += tr(" · %1 bytes/s").arg(static_cast<qint64>(m_rate));
+        if (withTimeLeft && m_stored < m_total)
+            text += tr(" · %1 left").arg(duration((m_total - m_stored) / m_rate));
     }
-    m_progressText->setText(text);
+    return text;
+}
+
+void COmbrelRepeaterDataReadDlg::showFileWritten(const QString& path)
+{
+    m_file = path;
+    m_fileText->setText(
+        path.isEmpty() ? QString()
+                       : tr("Saved as %1").arg(QDir::toNativeSeparators(m_folders.shown(path))));
+    m_fileText->setVisible(!path.isEmpty());
+    m_openFolder->setVisible(!path.isEmpty());
+}
+
+void COmbrelRepeaterDataReadDlg::openFolder()
+{
+    if (m_file.isEmpty())
+        return;
+    const QString folder = QFileInfo(m_file).absolutePath();
+    if (m_openFolderWith)
+        m_openFolderWith(folder);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

@@ -5,9 +5,11 @@
 
 #include "widgets/ExitGuardedDialog.h"
 
+#include <functional>
 #include <memory>
 
 class BusyAnimation;
+class DataFolders;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -30,6 +32,14 @@ public:
     QLabel* progressText() const { return m_progressText; }
     QPlainTextEdit* summaryText() const { return m_summary; }
     BusyAnimation* animation() const { return m_animation; }
+    // "Saved as ..." once a data file is written, with its folder button.
+    QLabel* fileText() const { return m_fileText; }
+    QPushButton* openFolderButton() const { return m_openFolder; }
+    // What "Open folder" does with the folder; unset, the desktop's file manager.
+    void setFolderOpener(std::function<void(const QString& folder)> opener)
+    {
+        m_openFolderWith = std::move(opener);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -41,7 +51,12 @@ private:
     void setProgressRange(std::uint32_t total) override;
     void showProgress(std::uint64_t bytesRead, std::uint32_t stored, std::uint32_t total,
                       double bytesPerSecond) override;
+    void endProgress() override;
+    void showFileWritten(const QString& path) override;
+    QString progressLine(bool withTimeLeft) const;
+    void openFolder();
 
+    const DataFolders& m_folders;
     std::unique_ptr<ReadDataProcedure> m_procedure;
     QPushButton* m_read = nullptr;
     QPushButton* m_exit = nullptr;
@@ -51,5 +66,11 @@ private:
     QLabel* m_progressText = nullptr;
     QPlainTextEdit* m_summary = nullptr;
     BusyAnimation* m_animation = nullptr;
+    QLabel* m_fileText = nullptr;
+    QPushButton* m_openFolder = nullptr;
+    std::function<void(const QString&)> m_openFolderWith;
+    QString m_file;
     std::uint32_t m_total = 0;
+    std::uint32_t m_stored = 0;
+    double m_rate = 0;
 };

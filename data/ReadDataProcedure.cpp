@@ -14,6 +14,8 @@
 #include "logger/LoggerStatus.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cstring>
 
@@ -22,10 +24,42 @@ ReadDataProcedure::ReadDataProcedure(DeviceContext context, ReadDataView& view, 
       m_exchange(m_context.link, m_context.pump, m_context.prompts)
 {}
 
-QString ReadDataProcedure::fileName(int implantId, int loggerId, const QDateTime& time)
+namespace {
+
+// Names tried before giving up: far more downloads of one logger in one
+// second than anyone makes.
+constexpr int MaxNameNumber = 9999;
+
+} // namespace
+
+QString ReadDataProcedure::shown(const QString& path) const
+{
+    return QDir::toNativeSeparators(m_context.folders.shown(path));
+}
+
+QString ReadDataProcedure::cannotWrite(const QString& path) const
+{
+    return QCoreApplication::translate("ReadDataProcedure",
+                                       "Error: Can not write the data file %1!")
+        .arg(shown(path));
+}
+
+QString ReadDataProcedure::fileName(int implantId, int loggerId, const QDateTime& time, int number)
 {
     return QStringLiteral("ImpID%1LogID%2_").arg(implantId).arg(loggerId) +
-           TextLog::timeStamp(time) + QStringLiteral(".bin");
+           TextLog::timeStamp(time) + (number > 1 ? QStringLiteral("_%1").arg(number) : QString()) +
+           QStringLiteral(".bin");
+}
+
+QString ReadDataProcedure::incompletePath(const QString& target, int number)
+{
+    const QString name = QFileInfo(target).fileName();
+    const QString folder = target.left(target.size() - name.size());
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    return folder + base + QStringLiteral("-incomplete") +
+           (number > 1 ? QStringLiteral("_%1").arg(number) : QString()) + extension;
 }
 
 QString ReadDataProcedure::summary(int loggerId, int implantId, float usedPercent)
@@ -43,23 +77,130 @@ bool ReadDataProcedure::giveUp()
     return false;
 }
 
-QString ReadDataProcedure::defaultFilePath(const LoggerStatus& status) const
+QString ReadDataProcedure::dataFolder()
+{
+    const QString name = QString::fromLatin1(FolderName);
+    const QString folder = m_context.folders.folder(name);
+    if (!folder.isEmpty()) {
+        // Ask by writing: a folder that is there may still refuse files.
+        QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".harvane-write-test-XXXXXX")));
+        if (probe.open())
+            return folder;
+    }
+    m_context.prompts.showMessage(
+        QCoreApplication::translate("ReadDataProcedure",
+                                    "Error: Can not write data files into the folder %1!")
+            .arg(shown(folder.isEmpty() ? QDir(m_context.folders.root()).filePath(name) : folder)));
+    return {};
+}
+
+QString ReadDataProcedure::defaultFilePath(const LoggerStatus& status, int number) const
 {
     const QString name = QString::fromLatin1(FolderName);
     const QString folder = m_context.folders.folder(name);
     return QDir(folder.isEmpty() ? QDir(m_context.folders.root()).filePath(name) : folder)
-        .filePath(
-            fileName(status.implantId(), status.loggerId(), m_context.pump.currentDateTime()));
+        .filePath(fileName(status.implantId(), status.loggerId(), m_context.pump.currentDateTime(),
+                           number));
+}
+
+bool ReadDataProcedure::beginPartial(PartialDataFile& partial, const LoggerStatus& status,
+                                     const QByteArray& header, QString* error)
+{
+    FileSystemAccess& files = *m_hooks.files;
+    QString path;
+    for (int number = 1; number <= MaxNameNumber; ++number) {
+        // Two downloads in the same second, or one beside what a killed
+        // download left: each its own file, and none is truncated.
+        path = m_hooks.targetPath.isEmpty()
+                   ? PartialDataFile::pathFor(defaultFilePath(status, number))
+                   : PartialDataFile::pathFor(m_hooks.targetPath, number);
+        if (files.exists(path))
+            continue;
+        if (partial.begin(path, header))
+            return true;
+        if (!files.exists(path))
+            break;
+    }
+    *error = cannotWrite(path);
+    if (!partial.errorString().isEmpty())
+        *error += QStringLiteral("\n") + partial.errorString();
+    return false;
+}
+
+QString ReadDataProcedure::moveToFreeName(const QString& from,
+                                          const std::function<QString(int)>& name, QString* error)
+{
+    for (int number = 1; number <= MaxNameNumber; ++number) {
+        const QString path = name(number);
+        switch (m_hooks.files->move(from, path, false)) {
+        case FileSystemAccess::MoveResult::Moved:
+            return path;
+        case FileSystemAccess::MoveResult::Taken:
+            continue;
+        case FileSystemAccess::MoveResult::Failed:
+            *error = cannotWrite(path);
+            return {};
+        }
+    }
+    *error = cannotWrite(name(1));
+    return {};
+}
+
+QString ReadDataProcedure::place(const QString& partialPath, const LoggerStatus& status,
+                                 QString* note, QString* error)
+{
+    if (m_hooks.targetPath.isEmpty()) {
+        // Named at the end of the dump, and never over a data file that is
+        // there: the same logger read twice in one second (or in the hour
+        // that the clock goes back in autumn) gets "_2".
+        return moveToFreeName(
+            partialPath, [&](int number) { return defaultFilePath(status, number); }, error);
+    }
+    const QString target = m_hooks.targetPath;
+    FileSystemAccess& files = *m_hooks.files;
+    // What -o asks for: only a whole download replaces a file there.
+    const auto move = files.move(partialPath, target, m_complete);
+    if (move == FileSystemAccess::MoveResult::Moved)
+        return target;
+    if (move == FileSystemAccess::MoveResult::Failed) {
+        *error = cannotWrite(target);
+        return {};
+    }
+    // An incomplete download is kept beside the file that is there.
+    const QString beside = moveToFreeName(
+        partialPath, [&target](int number) { return incompletePath(target, number); }, error);
+    if (!beside.isEmpty())
+        *note = QCoreApplication::translate(
+                    "ReadDataProcedure",
+                    "%1 holds an earlier file and was not replaced by this incomplete "
+                    "download; the download is in %2.")
+                    .arg(shown(target), shown(beside));
+    return beside;
+}
+
+QString ReadDataProcedure::saveToDataFolder(const LoggerStatus& status, const DataDocument& data)
+{
+    if (m_context.folders.folder(QString::fromLatin1(FolderName)).isEmpty())
+        return {};
+    for (int number = 1; number <= MaxNameNumber; ++number) {
+        const QString path = defaultFilePath(status, number);
+        if (m_hooks.files->exists(path) || m_hooks.files->exists(PartialDataFile::pathFor(path)))
+            continue;
+        return DataFile::save(path, data) ? path : QString();
+    }
+    return {};
 }
 
 bool ReadDataProcedure::readData()
 {
     m_lastFile.clear();
+    m_lastPartial.clear();
     m_missing = 0;
     m_bytesRead = 0;
     m_abort = false;
     m_complete = false;
     m_view.setBusy(true);
+    m_view.showFileWritten({});
     if (!m_hooks.saveModified())
         return giveUp();
     if (!m_context.link.isOpen()) {
@@ -67,14 +208,20 @@ bool ReadDataProcedure::readData()
             QCoreApplication::translate("ReadDataProcedure", "Please choose a COM port first!"));
         return giveUp();
     }
-    // A full memory takes hours at the line rate: a target that cannot be
+    // A full memory takes hours at the line rate: a place that cannot be
     // written is found out now, not after the download.
+    QString folder;
     if (!m_hooks.targetPath.isEmpty()) {
         QString error;
         if (!DataFile::checkWritable(m_hooks.targetPath, &error)) {
             m_context.prompts.showMessage(error);
             return giveUp();
         }
+        folder = QFileInfo(m_hooks.targetPath).absolutePath();
+    } else {
+        folder = dataFolder();
+        if (folder.isEmpty())
+            return giveUp();
     }
     if (m_exchange.identify(DeviceKind::Logger) != IdentifyResult::Identified)
         return giveUp();
@@ -103,6 +250,23 @@ bool ReadDataProcedure::readData()
                 .arg(n));
         return giveUp();
     }
+    // The data file is the only copy the download makes on the disk: it has
+    // to fit before the logger starts sending, not hours later.
+    const qint64 fileBytes = static_cast<qint64>(DataFile::SignatureSize) +
+                             static_cast<qint64>(DataDocument::HeaderSize) + n;
+    const qint64 needed = (fileBytes + BlockSize - 1) / BlockSize * BlockSize;
+    const std::optional<qint64> available = m_hooks.files->availableBytes(folder);
+    if (available && *available < needed) {
+        m_context.prompts.showMessage(
+            QCoreApplication::translate(
+                "ReadDataProcedure",
+                "There is not enough free space for the data: the data file needs %1 bytes, and "
+                "%2 has %3 bytes free. The download was not started.")
+                .arg(fileBytes)
+                .arg(shown(folder))
+                .arg(*available));
+        return giveUp();
+    }
     m_exchange.drainInput(200, 32);
 
     // Header, then N data bytes.
@@ -115,12 +279,15 @@ bool ReadDataProcedure::readData()
     // What arrives is kept on the disk as it comes, so that a crash or a
     // power loss hours into a full memory keeps those hours.
     PartialDataFile partial;
-    m_lastPartial = PartialDataFile::pathFor(m_hooks.targetPath.isEmpty() ? defaultFilePath(status)
-                                                                          : m_hooks.targetPath);
-    if (!partial.begin(m_lastPartial, buffer.left(DataDocument::HeaderSize)))
-        m_lastPartial.clear();
+    {
+        QString error;
+        if (!beginPartial(partial, status, buffer.left(DataDocument::HeaderSize), &error)) {
+            m_context.prompts.showMessage(error);
+            return giveUp();
+        }
+    }
+    m_lastPartial = partial.path();
     std::int64_t nextCheckpointMs = m_context.pump.nowMs() + CheckpointMs;
-
     m_exchange.write({CommandCode::DumpMemory});
     m_exchange.pumpWait(1);
     std::uint16_t idle = IdleTicks;
@@ -162,47 +329,65 @@ bool ReadDataProcedure::readData()
     } while ((received < full - 1 || lastRead > 0) && idle != 0 && !m_abort);
     m_view.setAbortEnabled(false);
     timer->stop();
+    m_view.endProgress();
 
     const bool aborted = m_abort;
     m_missing = static_cast<std::uint32_t>(full - received);
     // The last data byte is allowed to stay out; more than that did not arrive.
     m_complete = !aborted && !lost && m_missing <= 1;
     const DataDocument data(buffer);
+    const std::size_t arrived = received - DataDocument::HeaderSize;
+
+    // The file is completed where it is and renamed: never copied.
     QString error;
-    m_lastFile = m_hooks.targetPath.isEmpty() ? defaultFilePath(status) : m_hooks.targetPath;
-    bool written = DataFile::save(m_lastFile, data, &error);
+    QString note;
+    const bool completed = partial.complete(n, MissingByte);
+    if (completed) {
+        m_lastFile = place(partial.path(), status, &note, &error);
+    } else {
+        error = cannotWrite(m_hooks.targetPath.isEmpty() ? defaultFilePath(status)
+                                                         : m_hooks.targetPath);
+        if (!partial.errorString().isEmpty())
+            error += QStringLiteral(" (%1)").arg(partial.errorString());
+    }
     QString fallbackNote;
-    if (!written && !m_hooks.targetPath.isEmpty()) {
+    if (m_lastFile.isEmpty() && !m_hooks.targetPath.isEmpty()) {
         // The chosen place failed after all: keep the download where
         // downloads go anyway rather than lose it.
-        const QString fallback = defaultFilePath(status);
-        if (DataFile::save(fallback, data)) {
+        const QString fallback = saveToDataFolder(status, data);
+        if (!fallback.isEmpty()) {
             fallbackNote = QCoreApplication::translate("ReadDataProcedure",
                                                        "%1\nThe data were saved to %2 instead.")
-                               .arg(error, QDir::toNativeSeparators(fallback));
+                               .arg(error, shown(fallback));
             m_lastFile = fallback;
-            written = true;
         }
     }
     m_view.setBusy(false);
-    // The data go to the document even when the file could not be written:
-    // marked as changed, they can still be saved elsewhere.
-    m_hooks.installData(data);
-    if (!written) {
-        m_lastFile.clear();
-        partial.checkpoint();
-        if (partial.isOpen())
-            error +=
-                QCoreApplication::translate("ReadDataProcedure", "\nWhat arrived is kept in %1.")
-                    .arg(QDir::toNativeSeparators(partial.path()));
+    // The data go to the document even when no file could be written: they
+    // can still be saved elsewhere.
+    m_hooks.installData(data, m_lastFile);
+    if (m_lastFile.isEmpty()) {
+        if (m_hooks.files->exists(partial.path())) {
+            if (completed)
+                error +=
+                    QCoreApplication::translate("ReadDataProcedure", "\nThe data are kept in %1.")
+                        .arg(shown(partial.path()));
+            else
+                error += QCoreApplication::translate(
+                             "ReadDataProcedure",
+                             "\nWhat arrived and fitted on the disk, %1 of %2 data bytes, is "
+                             "kept in %3.")
+                             .arg(partial.dataBytes())
+                             .arg(n)
+                             .arg(shown(partial.path()));
+        }
         m_context.prompts.showMessage(error);
         return false;
     }
-    partial.discard();
-    m_lastPartial.clear();
+    m_view.showFileWritten(m_lastFile);
     if (!fallbackNote.isEmpty())
         m_context.prompts.showMessage(fallbackNote);
-    const std::size_t arrived = received - DataDocument::HeaderSize;
+    const QString kept = note.isEmpty() ? QString() : QStringLiteral("\n") + note;
     if (lost) {
         m_context.prompts.showMessage(
             Exchange::noCommunicationMessage(DeviceKind::Logger) +
@@ -213,7 +398,8 @@ bool ReadDataProcedure::readData()
                 "0xFF.")
                 .arg(arrived)
                 .arg(n)
-                .arg(m_missing));
+                .arg(m_missing) +
+            kept);
     } else if (aborted) {
         m_context.prompts.showMessage(
             QCoreApplication::translate(
@@ -222,7 +408,8 @@ bool ReadDataProcedure::readData()
                 "written as 0xFF.")
                 .arg(arrived)
                 .arg(n)
-                .arg(m_missing));
+                .arg(m_missing) +
+            kept);
     } else if (!m_complete) {
         m_context.prompts.showMessage(
             QCoreApplication::translate(
@@ -230,7 +417,8 @@ bool ReadDataProcedure::readData()
                 "The logger stopped sending: %1 of %2 data bytes never arrived. They are "
                 "written as 0xFF.")
                 .arg(m_missing)
-                .arg(n));
+                .arg(n) +
+            kept);
     }
     return true;
 }

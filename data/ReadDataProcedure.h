@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataDocument.h"
+#include "data/FileSystemAccess.h"
 #include "link/DeviceContext.h"
 #include "link/Exchange.h"
 
@@ -8,7 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class LoggerStatus;
+class PartialDataFile;
 class ReadDataView;
 
 // Downloads a logger's whole used memory over the cable into a data file in
@@ -24,15 +28,25 @@ public:
     // How often what has arrived is put on the disk while the dump runs.
     static constexpr std::int64_t CheckpointMs = 3000;
 
+    // A data file takes whole blocks of its file system.
+    static constexpr qint64 BlockSize = 4096;
+
     struct Hooks {
         // Asks to save unsaved data first; false when the user cancels.
         std::function<bool()> saveModified = [] { return true; };
-        // Installs the downloaded data into the document (marked modified).
-        std::function<void(DataDocument)> installData = [](DataDocument) {};
+        // Installs the downloaded data into the document, with the data file
+        // that holds them; empty when none could be written (the data are
+        // then unsaved).
+        std::function<void(DataDocument, const QString& file)> installData = [](DataDocument,
+                                                                                const QString&) {};
         // A file of the caller's choice instead of "ReadData/ImpID..LogID.._
         // <time>.bin". It is checked before anything is read, and when it
-        // still cannot be written at the end the data go to ReadData.
+        // still cannot be written at the end the data go to ReadData. A
+        // download that is not complete never replaces a file there: it is
+        // kept beside it.
         QString targetPath;
+        // The file system: free space, names, renames.
+        std::shared_ptr<FileSystemAccess> files = std::make_shared<FileSystemAccess>();
     };
 
     ReadDataProcedure(DeviceContext context, ReadDataView& view, Hooks hooks);
@@ -44,7 +58,8 @@ public:
     void abort() { m_abort = true; }
 
     [[nodiscard]] QString lastFilePath() const { return m_lastFile; }
-    // Where the data go while the dump runs (removed once the file is written).
+    // Where the data go while the dump runs (renamed to the data file at the
+    // end; kept under this name when that cannot be done).
     [[nodiscard]] QString lastPartialPath() const { return m_lastPartial; }
     // Every announced byte arrived (the last one may stay out: it is never
     // decoded), without an abort or a lost link.
@@ -52,14 +67,38 @@ public:
     [[nodiscard]] std::uint32_t lastMissingBytes() const { return m_missing; }
     [[nodiscard]] std::uint64_t lastBytesRead() const { return m_bytesRead; }
 
-    // "ImpID12LogID7_2021-03-03_14h05m09s.bin"
-    static QString fileName(int implantId, int loggerId, const QDateTime& time);
+    // "ImpID12LogID7_2021-03-03_14h05m09s.bin"; with a number above 1
+    // "ImpID12LogID7_2021-03-03_14h05m09s_2.bin", for when that is taken.
+    static QString fileName(int implantId, int loggerId, const QDateTime& time, int number = 1);
+    // "Cow12.bin" -> "Cow12-incomplete.bin" (or "Cow12-incomplete_2.bin"...):
+    // where an incomplete download goes when Cow12.bin holds a file.
+    static QString incompletePath(const QString& target, int number = 1);
     static QString summary(int loggerId, int implantId, float usedPercent);
 
 private:
     bool giveUp();
-    QString defaultFilePath(const LoggerStatus& status) const;
-
+    // A path as messages show it.
+    [[nodiscard]] QString shown(const QString& path) const;
+    [[nodiscard]] QString cannotWrite(const QString& path) const;
+    // The ReadData folder, made when missing; empty (with the message shown)
+    // when no data file can be written into it.
+    QString dataFolder();
+    QString defaultFilePath(const LoggerStatus& status, int number = 1) const;
+    // Creates the file the data go into while they come, under a name that
+    // nothing holds.
+    bool beginPartial(PartialDataFile& partial, const LoggerStatus& status,
+                      const QByteArray& header, QString* error);
+    // Renames the completed partial file to its data file name. Empty (with
+    // the reason) when it cannot; `note` says where an incomplete download
+    // went instead of the file asked for.
+    QString place(const QString& partialPath, const LoggerStatus& status, QString* note,
+                  QString* error);
+    // Renames `from` to the first of name(1), name(2)... that nothing holds.
+    // Empty (with the reason) when a rename fails.
+    QString moveToFreeName(const QString& from, const std::function<QString(int)>& name,
+                           QString* error);
+    // Writes the data anew where downloads go, under a free name.
+    QString saveToDataFolder(const LoggerStatus& status, const DataDocument& data);
     DeviceContext m_context;
     ReadDataView& m_view;
     Hooks m_hooks;

@@ -20,4 +20,8 @@ public:
     // time left measured so far (rate 0: not known yet).
     virtual void showProgress(std::uint64_t bytesRead, std::uint32_t stored, std::uint32_t total,
                               double bytesPerSecond) = 0;
+    // The dump has ended (whole, stalled or aborted): no time is left.
+    virtual void endProgress() = 0;
+    // Where the data file went; empty while there is none.
+    virtual void showFileWritten(const QString& path) = 0;
 };

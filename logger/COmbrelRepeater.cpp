@@ -21,8 +21,8 @@ int COmbrelRepeater::ShowReadDataDialog()
 {
     ReadDataProcedure::Hooks hooks;
     hooks.saveModified = [this] { return m_frame.saveModified(); };
-    hooks.installData = [this](DataDocument data) {
-        m_frame.document().installDownload(std::move(data));
+    hooks.installData = [this](DataDocument data, const QString& file) {
+        m_frame.document().installDownload(std::move(data), file);
     };
     COmbrelRepeaterDataReadDlg dialog(m_frame.deviceContext(), std::move(hooks), &m_frame);
     return dialog.exec();

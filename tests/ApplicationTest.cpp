@@ -7,9 +7,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 TEST(CVelmoraApp, StartsWithTheDataFileNamedOnTheCommandLineAndTheDemoPorts)
 {
@@ -33,3 +43,50 @@ TEST(CVelmoraApp, StartsWithTheDataFileNamedOnTheCommandLineAndTheDemoPorts)
     EXPECT_FALSE(app.mainFrame()->isPortOpen());
     EXPECT_FALSE(app.mainFrame()->expertMode());
 }
+
+#ifdef Q_OS_UNIX
+// A --data-dir and a data file whose names are not UTF-8 ("Kuh" with a
+// Latin-1 u-umlaut), passed as bytes the way a shell passes them: the data
+// go exactly to that folder, and the file that opens is that file.
+TEST(CVelmoraApp, PathsThatAreNotUtf8AreUsedAsGiven)
+{
+    QTemporaryDir dir;
+    const QByteArray top = QFile::encodeName(dir.path());
+    const QByteArray dataDir = top + "/Daten-K\xfch";
+    const QByteArray file = top + "/K\xfch.bin";
+    // The file, written under a plain name and renamed to its bytes.
+    const QString plain = dir.filePath(QStringLiteral("plain.bin"));
+    ASSERT_TRUE(DataFile::save(plain, StreamBuilder().record(9856, 5120, 1, 2, 3).document(5)));
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), file.constData()), 0);
+
+    const QList<QByteArray> native{"harvane", "--demo", "--data-dir", dataDir, file};
+    QStringList arguments;
+    for (const QByteArray& argument : native)
+        arguments.append(QFile::decodeName(argument));
+    CVelmoraApp app;
+    ASSERT_TRUE(app.initInstance(arguments, native));
+    const QString readData = app.folders().folder(QStringLiteral("ReadData"));
+    ASSERT_FALSE(readData.isEmpty());
+    struct stat status {};
+    EXPECT_EQ(::stat((dataDir + "/ReadData").constData(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    // Not in a folder named as Qt decodes it.
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(dataDir)));
+    // Shown as given, with a replacement mark for the byte that is no UTF-8.
+    EXPECT_EQ(app.folders().shown(readData),
+              QFile::decodeName(dataDir) + QStringLiteral("/ReadData"));
+    // A file that cannot be opened shows a message box: closed, so that such
+    // a failure fails the test rather than waiting for a click.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    closer.start(200);
+    QApplication::processEvents(); // the file opens once the window is up
+    EXPECT_TRUE(app.mainFrame()->document().hasData());
+    EXPECT_EQ(app.mainFrame()->document().data().implantId(), 5);
+    app.mainFrame()->document().setModifiedFlag(false);
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()});
+}
+#endif

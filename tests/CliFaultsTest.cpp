@@ -9,11 +9,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "tests/support/SmallDisk.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +91,20 @@ QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// `read-data -o target` from the device, stopped with Ctrl-C after `ms`.
+CliResult interruptedDownload(const Devsim& devsim, const QString& target, unsigned long ms)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(HARVANE_CLI_PATH),
+              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
+               QStringLiteral("-o"), target});
+    if (!cli.waitForStarted(10'000))
+        return {};
+    QThread::msleep(ms);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    return finish(cli, 20'000);
+}
+
 } // namespace
 
 TEST(CliFaults, ACutShortStatusReplyIsAFailedReadForEveryCommand)
@@ -147,14 +168,7 @@ TEST(CliFaults, CtrlCDuringADownloadKeepsWhatArrivedAndFails)
     ASSERT_FALSE(devsim.path().isEmpty());
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("cow.bin"));
-    QProcess cli;
-    cli.start(QStringLiteral(HARVANE_CLI_PATH),
-              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
-               QStringLiteral("-o"), target});
-    ASSERT_TRUE(cli.waitForStarted(10'000));
-    QThread::msleep(3000);
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-    const auto result = finish(cli, 20'000);
+    const auto result = interruptedDownload(devsim, target, 3000);
     EXPECT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("Reading was aborted")))
@@ -282,4 +296,239 @@ TEST(CliFaults, AKilledDownloadLeavesWhatArrivedOnTheDisk)
     const auto info =
         runCli({QStringLiteral("info"), dir.filePath(QStringLiteral("cow-partial.bin"))});
     EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+}
+
+// A data folder that cannot take the download: refused at once, before the
+// logger is asked for its memory (or even for its status, when ReadData
+// itself cannot be written), with nothing on the output and exit 1.
+TEST(CliFaults, ADataFolderThatCannotTakeTheDownloadIsRefusedFirst)
+{
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    QFile blocker(QDir(blocked).filePath(QStringLiteral("ReadData")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto refused =
+        runCli({QStringLiteral("--port"), QStringLiteral("sim:logger"),
+                QStringLiteral("--data-dir"), blocked, QStringLiteral("read-data")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("Error: Can not write data files into the folder %1!")
+                               .arg(QDir(blocked).filePath(QStringLiteral("ReadData"))));
+    EXPECT_TRUE(refused.out.isEmpty());
+
+    // The simulated logger's 49152 bytes on a disk of 32 KiB.
+    SmallDisk disk(32 * 1024);
+    if (!disk.reasonUnavailable().empty())
+        GTEST_SKIP() << disk.reasonUnavailable();
+    const auto full =
+        runCli({QStringLiteral("--port"), QStringLiteral("sim:logger"),
+                QStringLiteral("--data-dir"), disk.path(), QStringLiteral("read-data")});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_TRUE(full.err.contains(QStringLiteral(
+        "There is not enough free space for the data: the data file needs 49233 bytes")))
+        << full.err.toStdString();
+    EXPECT_TRUE(full.err.endsWith(QStringLiteral("The download was not started.")));
+    EXPECT_TRUE(full.out.isEmpty());
+    EXPECT_TRUE(QDir(disk.filePath(QStringLiteral("ReadData"))).entryList(QDir::Files).isEmpty());
+
+    // A read-only card.
+    SmallDisk locked(1024 * 1024, true);
+    ASSERT_TRUE(locked.reasonUnavailable().empty());
+    const auto readOnly =
+        runCli({QStringLiteral("--port"), QStringLiteral("sim:logger"),
+                QStringLiteral("--data-dir"), locked.path(), QStringLiteral("read-data")});
+    EXPECT_EQ(readOnly.exitCode, 1);
+    EXPECT_EQ(readOnly.err, QStringLiteral("Error: Can not write data files into the folder %1!")
+                                .arg(locked.filePath(QStringLiteral("ReadData"))));
+}
+
+// Ctrl-C in `read-data -o x.bin` where x.bin holds a complete download: x.bin
+// stays as it was, and the part that arrived is kept beside it and named.
+TEST(CliFaults, CtrlCNeverReplacesAFileThatIsThere)
+{
+    Devsim devsim({QStringLiteral("--memory-bytes"), QStringLiteral("200000")});
+    ASSERT_FALSE(devsim.path().isEmpty());
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("x.bin"));
+    QByteArray before(300'000, '\0');
+    for (qsizetype i = 0; i < before.size(); ++i)
+        before[i] = static_cast<char>(i * 7 + 3);
+    {
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        ASSERT_EQ(earlier.write(before), before.size());
+    }
+
+    const auto result = interruptedDownload(devsim, target, 3000);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(contentOf(target), before);
+    const QString kept = dir.filePath(QStringLiteral("x-incomplete.bin"));
+    EXPECT_EQ(result.out, kept);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Reading was aborted")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(kept)) << result.err.toStdString();
+    const QByteArray part = contentOf(kept);
+    ASSERT_GT(part.size(), 81 + 200'000 - 1);
+    EXPECT_NE(part.mid(81, 100), QByteArray(100, '\xFF'));
+    EXPECT_EQ(part.right(100), QByteArray(100, '\xFF'));
+}
+
+namespace {
+
+// harvane-cli run with arguments as bytes, the way a shell passes a name
+// that is not UTF-8 (QProcess can only pass UTF-8).
+struct RawResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+RawResult runCliBytes(const std::vector<QByteArray>& arguments, int timeoutMs = 60'000)
+{
+    QTemporaryDir scratch;
+    const QByteArray outPath = QFile::encodeName(scratch.filePath(QStringLiteral("out")));
+    const QByteArray errPath = QFile::encodeName(scratch.filePath(QStringLiteral("err")));
+    const QByteArray program = HARVANE_CLI_PATH;
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    const int out = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(program.constData(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    ::close(err);
+    RawResult result;
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (clock.elapsed() > timeoutMs) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return result;
+        }
+        QThread::msleep(20);
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = contentOf(scratch.filePath(QStringLiteral("out")));
+    result.err = contentOf(scratch.filePath(QStringLiteral("err")));
+    return result;
+}
+
+bool existsAsBytes(const QByteArray& path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0;
+}
+
+QByteArray fileAsBytes(const QByteArray& path)
+{
+    QByteArray content;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        content.append(buffer, n);
+    ::close(fd);
+    return content;
+}
+
+// The names in a folder, as bytes.
+QList<QByteArray> namesIn(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Names that are not UTF-8 ("Kuh" with a Latin-1 u-umlaut: one byte that is
+// no UTF-8) on the command line are used exactly as given: --data-dir, -o
+// (its folder or its own name) and plot's -o. Nothing lands in a folder
+// named with replacement marks, and the paths printed are the names given.
+TEST(CliFaults, PathsThatAreNotUtf8LandExactlyWhereAsked)
+{
+    Devsim devsim({QStringLiteral("--memory-bytes"), QStringLiteral("3000")});
+    ASSERT_FALSE(devsim.path().isEmpty());
+    const QByteArray port = QFile::encodeName(devsim.path());
+    QTemporaryDir dir;
+    const QByteArray top = QFile::encodeName(dir.path());
+
+    // --data-dir: a folder made by its bytes, the download in its ReadData.
+    const QByteArray dataDir = top + "/Daten-K\xfch";
+    const auto read = runCliBytes({"--port", port, "--data-dir", dataDir, "read-data"});
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    const QList<QByteArray> downloads = namesIn(dataDir + "/ReadData");
+    ASSERT_EQ(downloads.size(), 1);
+    const QByteArray download = dataDir + "/ReadData/" + downloads[0];
+    EXPECT_EQ(read.out, download + "\n");
+    const QByteArray downloaded = fileAsBytes(download);
+    ASSERT_GT(downloaded.size(), 81 + 2999);
+    // The same with the --data-dir=DIR form, for a report.
+    const auto status = runCliBytes({"--port", port, "--data-dir=" + dataDir, "status"});
+    EXPECT_EQ(status.exitCode, 0) << status.err.toStdString();
+    EXPECT_EQ(namesIn(dataDir + "/StatusLogCollar").size(), 1);
+    EXPECT_TRUE(status.err.contains("Report: " + dataDir + "/StatusLogCollar/"))
+        << status.err.toStdString();
+
+    // -o: a name that is not UTF-8, in a folder that is or is not.
+    const QByteArray plainFolder = top + "/plain";
+    ASSERT_EQ(::mkdir(plainFolder.constData(), 0777), 0);
+    for (const QByteArray& target :
+         {plainFolder + "/K\xfch.bin", dataDir + "/cow.bin", dataDir + "/K\xfch.bin"}) {
+        SCOPED_TRACE(target.toStdString());
+        const auto written = runCliBytes({"--port", port, "read-data", "-o", target});
+        ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+        EXPECT_EQ(written.out, target + "\n");
+        EXPECT_EQ(fileAsBytes(target).mid(81), downloaded.mid(81));
+    }
+    // And over a file there, when the download is not whole: kept beside.
+    const QByteArray earlier = fileAsBytes(plainFolder + "/K\xfch.bin");
+    Devsim stalling({QStringLiteral("--memory-bytes"), QStringLiteral("3000"),
+                     QStringLiteral("--stall-after"), QString::number(4 + 72 + 1000)});
+    ASSERT_FALSE(stalling.path().isEmpty());
+    const auto stalled = runCliBytes({"--port", QFile::encodeName(stalling.path()), "read-data",
+                                      "--output=" + plainFolder + "/K\xfch.bin"});
+    EXPECT_EQ(stalled.exitCode, 1);
+    EXPECT_EQ(fileAsBytes(plainFolder + "/K\xfch.bin"), earlier);
+    EXPECT_TRUE(stalled.out.startsWith(plainFolder + "/K")) << stalled.out.toStdString();
+    EXPECT_TRUE(stalled.out.endsWith("-incomplete.bin\n")) << stalled.out.toStdString();
+    EXPECT_TRUE(existsAsBytes(stalled.out.trimmed()));
+
+    // plot -o.
+    const QByteArray picture = dataDir + "/K\xfch.png";
+    const auto plot = runCliBytes({"plot", plainFolder + "/K\xfch.bin", "-o", picture});
+    EXPECT_EQ(plot.exitCode, 0) << plot.err.toStdString();
+    EXPECT_EQ(plot.out, picture + "\n");
+    EXPECT_TRUE(fileAsBytes(picture).startsWith("\x89PNG"));
+
+    // Nothing under a folder or file name with replacement marks (but the
+    // one beside that the message and the output named).
+    for (const QByteArray& folder : {top, plainFolder, dataDir, dataDir + "/ReadData"}) {
+        for (const QByteArray& name : namesIn(folder)) {
+            if (folder + "/" + name != stalled.out.trimmed()) {
+                EXPECT_FALSE(name.contains("\xef\xbf\xbd")) << (folder + "/" + name).toStdString();
+            }
+        }
+    }
+    // Qt cannot list these names to remove them either.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()});
 }

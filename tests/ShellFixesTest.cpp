@@ -8,6 +8,7 @@
 #include "app/CYesNoDlg.h"
 #include "data/COmbrelRepeaterDataReadDlg.h"
 #include "data/CVelmoraView.h"
+#include "data/CsvExport.h"
 #include "data/DataFile.h"
 #include "tests/support/MainFrameFixture.h"
 #include "tests/support/StreamBuilder.h"
@@ -65,18 +66,53 @@ TEST_F(SaveFixture, ADownloadNeverSavesOverTheFileThatWasOpen)
     });
     saveFrame().command(MainCommand::ReadData)->trigger();
     ASSERT_TRUE(saveFrame().document().hasData());
-    EXPECT_EQ(saveFrame().windowTitle(), QStringLiteral("Untitled - Harvane"));
-    EXPECT_TRUE(saveFrame().document().isModified());
+    // The document is now the download's own file in ReadData.
+    const QStringList downloads =
+        QDir(dataRoot.filePath(QStringLiteral("ReadData"))).entryList(QDir::Files);
+    ASSERT_EQ(downloads.size(), 1);
+    const QString download = dataRoot.filePath(QStringLiteral("ReadData/") + downloads[0]);
+    EXPECT_EQ(saveFrame().document().pathName(), download);
+    EXPECT_EQ(saveFrame().windowTitle(), downloads[0] + QStringLiteral(" - Harvane"));
+    EXPECT_FALSE(saveFrame().document().isModified());
 
-    // Save asks for a name, and the earlier file is left alone.
-    answer = dataRoot.filePath(QStringLiteral("Cow12-new.bin"));
+    // Save writes that file (and its CSV files beside it) without asking,
+    // and the earlier file is left alone.
     saveFrame().command(MainCommand::Save)->trigger();
-    EXPECT_EQ(asked, QStringList{QStringLiteral("save")});
+    EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(readAll(earlier), before);
-    EXPECT_EQ(readAll(answer).mid(9), saveFrame().document().data().bytes());
-    EXPECT_EQ(saveFrame().windowTitle(), QStringLiteral("Cow12-new.bin - Harvane"));
-    // The download's own file in ReadData is there as before.
-    EXPECT_EQ(QDir(dataRoot.filePath(QStringLiteral("ReadData"))).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(readAll(download).mid(9), saveFrame().document().data().bytes());
+    EXPECT_TRUE(QFile::exists(CsvExport::exportPath(download, QStringLiteral("BT"))));
+}
+
+// A download that is in its file is saved: a second Read data does not ask
+// "Save changes to ...?" for it. Data that are in no file yet are asked for.
+TEST_F(SaveFixture, ASecondReadAsksToSaveOnlyWhatIsInNoFile)
+{
+    saveFrame().choosePort(QStringLiteral("sim:logger"));
+    const auto readOnce = [this] {
+        whenModalOpens<COmbrelRepeaterDataReadDlg>([](COmbrelRepeaterDataReadDlg& dialog) {
+            dialog.readButton()->click();
+            dialog.exitButton()->click();
+        });
+        saveFrame().command(MainCommand::ReadData)->trigger();
+    };
+    readOnce();
+    readOnce();
+    EXPECT_TRUE(prompts.questions().isEmpty())
+        << prompts.questions().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompts.unexpectedQuestions(), 0);
+    EXPECT_EQ(QDir(dataRoot.filePath(QStringLiteral("ReadData"))).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(saveFrame().document().isModified());
+
+    // Data held in no file (as after a base-station download) are a real
+    // unsaved change: Read data asks first, and Cancel leaves them.
+    saveFrame().document().installDownload(StreamBuilder().record(9000, 5000, 1, 1, 1).document());
+    EXPECT_EQ(saveFrame().windowTitle(), QStringLiteral("Untitled - Harvane"));
+    prompts.answerSaveChanges(SaveChangesAnswer::Cancel);
+    readOnce();
+    EXPECT_EQ(prompts.questions(), QStringList{QStringLiteral("Save changes to Untitled?")});
+    EXPECT_TRUE(saveFrame().document().isModified());
+    EXPECT_EQ(QDir(dataRoot.filePath(QStringLiteral("ReadData"))).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(SaveFixture, SaveAsAddsTheDefaultExtensionWhenNoneIsTyped)

@@ -1,26 +1,50 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QString>
+#include <QTemporaryDir>
 
-#ifdef Q_OS_LINUX
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
+
+#ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
 
-// A small disk of its own (a tmpfs) over a folder, for as long as the object
-// lives: what a program writes below the folder meets a real full disk. It is
-// mounted in a mount namespace of the calling thread's own, so that no other
-// program sees it and nothing stays mounted when a test dies. Needs the
-// right to mount (root, or a user namespace); mounted() says whether it
-// worked, reason() why not.
+// A real, small file system for one test: a tmpfs of the size asked for,
+// gone with this object. A disk that fills up, or one that cannot be written
+// at all, behaves here as it does on a full USB stick or a read-only card.
+//
+// Two ways to make one:
+// - SmallDisk(bytes[, readOnly]) mounts on a scratch folder of its own
+//   (path(), filePath()); programs the test starts see it too.
+// - SmallDisk(folder, kib) mounts over a folder the test already uses, in a
+//   mount namespace of the calling thread's own, so that nothing else sees it
+//   and nothing stays mounted when a test dies.
+// Mounting takes root (or a test run under `unshare -rm`); where it cannot be
+// done, mounted() is false and reason() says why, and the test skips.
 class SmallDisk {
 public:
+    explicit SmallDisk(qint64 bytes, bool readOnly = false)
+        : m_scratch(std::make_unique<QTemporaryDir>())
+    {
+        if (!m_scratch->isValid()) {
+            m_reason = QStringLiteral("no scratch folder for the mount point");
+            return;
+        }
+        m_folder = QFile::encodeName(m_scratch->path());
+        mountTmpfs("size=" + QByteArray::number(bytes) + ",mode=0755", readOnly);
+    }
+
     SmallDisk(const QString& folder, int kib) : m_folder(QFile::encodeName(folder))
     {
 #ifdef Q_OS_LINUX
@@ -35,18 +59,10 @@ public:
                            .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
-        const QByteArray options = "size=" + QByteArray::number(kib) + "k";
-        if (::mount("tmpfs", m_folder.constData(), "tmpfs", 0, options.constData()) != 0) {
-            m_reason = QStringLiteral("tmpfs cannot be mounted: %1")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return;
-        }
-        m_mounted = true;
-#else
-        Q_UNUSED(kib);
-        m_reason = QStringLiteral("small disks are made with Linux's tmpfs");
 #endif
+        mountTmpfs("size=" + QByteArray::number(kib) + "k", false);
     }
+
     ~SmallDisk()
     {
 #ifdef Q_OS_LINUX
@@ -61,18 +77,38 @@ public:
     {
         return m_mounted;
     }
+    // Why the disk could not be made; empty when it is there.
     [[nodiscard]] QString reason() const
     {
         return m_reason;
     }
+    [[nodiscard]] std::string reasonUnavailable() const
+    {
+        return m_reason.toStdString();
+    }
+    [[nodiscard]] QString path() const
+    {
+        return QFile::decodeName(m_folder);
+    }
+    [[nodiscard]] QString filePath(const QString& name) const
+    {
+        return QDir(path()).filePath(name);
+    }
+    // What the disk still takes.
+    [[nodiscard]] qint64 freeBytes() const
+    {
+        QStorageInfo storage(path());
+        storage.refresh();
+        return storage.bytesAvailable();
+    }
 
     // Fills the disk with a file of its own until only `freeBytes` (whole
     // pages of 4 KiB) are left. False when it could not.
-    bool fillLeaving(qint64 freeBytes)
+    bool fillLeaving(qint64 freeBytes) const
     {
 #ifdef Q_OS_LINUX
-        const QByteArray path = m_folder + "/.filler";
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const QByteArray file = m_folder + "/.filler";
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
         const QByteArray page(4096, 'x');
@@ -89,6 +125,26 @@ public:
     }
 
 private:
+    void mountTmpfs(const QByteArray& options, bool readOnly)
+    {
+#ifdef Q_OS_LINUX
+        if (::mount("tmpfs", m_folder.constData(), "tmpfs",
+                    readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL,
+                    options.constData()) != 0) {
+            m_reason = QStringLiteral("cannot mount a tmpfs here (%1); run the tests as root or "
+                                      "under `unshare -rm`")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_mounted = true;
+#else
+        Q_UNUSED(options);
+        Q_UNUSED(readOnly);
+        m_reason = QStringLiteral("small file systems are made with a Linux tmpfs");
+#endif
+    }
+
+    std::unique_ptr<QTemporaryDir> m_scratch;
     QByteArray m_folder;
     QString m_reason;
     bool m_mounted = false;
@@ -98,5 +154,5 @@ private:
 #define REQUIRE_SMALL_DISK(disk)                                                                   \
     do {                                                                                           \
         if (!(disk).mounted())                                                                     \
-            GTEST_SKIP() << "needs a small disk of its own: " << (disk).reason().toStdString();    \
+            GTEST_SKIP() << "needs a small disk of its own: " << (disk).reasonUnavailable();       \
     } while (false)
