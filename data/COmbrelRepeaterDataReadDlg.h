@@ -41,6 +41,7 @@ private:
     void setProgressRange(std::uint32_t total) override;
     void showProgress(std::uint64_t bytesRead, std::uint32_t stored, std::uint32_t total,
                       double bytesPerSecond) override;
+    void showRestOfDump(const QString& text, bool waiting) override;
 
     std::unique_ptr<ReadDataProcedure> m_procedure;
     QPushButton* m_read = nullptr;
@@ -52,4 +53,6 @@ private:
     QPlainTextEdit* m_summary = nullptr;
     BusyAnimation* m_animation = nullptr;
     std::uint32_t m_total = 0;
+    QString m_progressLine; // what the rest of a dump shows over, given back after it
+    bool m_restShown = false;
 };

@@ -40,8 +40,9 @@ public:
     // The "Read data" button. True when a file was written (whole or not:
     // lastComplete() tells).
     bool readData();
-    // The "Abort" button, pressed while the dump runs.
-    void abort() { m_abort = true; }
+    // The "Abort" button, pressed while the dump runs; pressed again while
+    // the procedure waits for the rest of the dump, it stops the wait.
+    void abort();
 
     [[nodiscard]] QString lastFilePath() const { return m_lastFile; }
     // Where the data go while the dump runs (removed once the file is written).
@@ -51,6 +52,21 @@ public:
     [[nodiscard]] bool lastComplete() const { return m_complete; }
     [[nodiscard]] std::uint32_t lastMissingBytes() const { return m_missing; }
     [[nodiscard]] std::uint64_t lastBytesRead() const { return m_bytesRead; }
+    // What the logger was still to send when the last read ended: after an
+    // Abort it sends the rest of its memory all the same, and the procedure
+    // waits for it. 0 once it has finished.
+    [[nodiscard]] std::uint64_t lastRestOfDump() const { return m_restOfDump; }
+
+    // From this long on, the wait for the rest of a dump says that switching
+    // the logger off and on ends it.
+    static constexpr double LongRestSeconds = 180;
+    // How often the wait looks whether the logger has finished: as a drain
+    // does, a wait without a byte means it has.
+    static constexpr std::uint32_t RestWaitMs = 100;
+    // The texts of that wait: while it lasts, and when it was left with the
+    // logger still sending.
+    static QString restOfDumpText(std::uint64_t bytes);
+    static QString stillSendingText(std::uint64_t bytes);
 
     // "ImpID12LogID7_2021-03-03_14h05m09s.bin"
     static QString fileName(int implantId, int loggerId, const QDateTime& time);
@@ -58,6 +74,7 @@ public:
 
 private:
     bool giveUp();
+    void waitForTheRestOfTheDump();
     QString defaultFilePath(const LoggerStatus& status) const;
 
     DeviceContext m_context;
@@ -69,5 +86,8 @@ private:
     std::uint32_t m_missing = 0;
     std::uint64_t m_bytesRead = 0;
     bool m_abort = false;
+    bool m_waitingForRest = false;
+    bool m_stopWaiting = false;
+    std::uint64_t m_restOfDump = 0;
     bool m_complete = false;
 };

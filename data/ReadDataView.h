@@ -20,4 +20,13 @@ public:
     // time left measured so far (rate 0: not known yet).
     virtual void showProgress(std::uint64_t bytesRead, std::uint32_t stored, std::uint32_t total,
                               double bytesPerSecond) = 0;
+    // After an Abort: what the logger still sends, while the procedure
+    // waits for it (`waiting`: "Abort" now stops the wait), and afterwards
+    // when it stopped waiting before the logger was done (empty: it was, and
+    // the progress shows again).
+    virtual void showRestOfDump(const QString& text, bool waiting)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(waiting);
+    }
 };

@@ -78,6 +78,15 @@ private:
     QString m_path;
 };
 
+// harvane-cli reading the logger's memory into `target`, started.
+bool startReadData(QProcess& cli, const Devsim& devsim, const QString& target)
+{
+    cli.start(QStringLiteral(HARVANE_CLI_PATH),
+              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
+               QStringLiteral("-o"), target});
+    return cli.waitForStarted(10'000);
+}
+
 QByteArray contentOf(const QString& path)
 {
     QFile file(path);
@@ -140,6 +149,20 @@ TEST(CliFaults, ADownloadTargetThatCannotBeWrittenIsRefusedFirst)
     EXPECT_TRUE(result.out.isEmpty());
 }
 
+// Waits until the process has written `text` on its error stream; what it
+// wrote so far goes into `err`.
+bool waitForError(QProcess& process, QString& err, const QString& text, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains(text) && clock.elapsed() < timeoutMs &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        err += QString::fromLocal8Bit(process.readAllStandardError());
+    }
+    return err.contains(text);
+}
+
 TEST(CliFaults, CtrlCDuringADownloadKeepsWhatArrivedAndFails)
 {
     // About 35 s of data at the line rate.
@@ -148,22 +171,67 @@ TEST(CliFaults, CtrlCDuringADownloadKeepsWhatArrivedAndFails)
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("cow.bin"));
     QProcess cli;
-    cli.start(QStringLiteral(HARVANE_CLI_PATH),
-              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
-               QStringLiteral("-o"), target});
-    ASSERT_TRUE(cli.waitForStarted(10'000));
+    ASSERT_TRUE(startReadData(cli, devsim, target));
     QThread::msleep(3000);
     ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-    const auto result = finish(cli, 20'000);
+    // The logger goes on sending the rest of its memory: the tool says so,
+    // waits for it, and a second Ctrl-C stops the wait.
+    QString err;
+    EXPECT_TRUE(waitForError(cli, err, QStringLiteral("(Ctrl-C stops waiting.)"), 10'000))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("After the Abort the logger goes on sending the rest of its memory: ")))
+        << err.toStdString();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    QElapsedTimer clock;
+    clock.start();
+    auto result = finish(cli, 20'000);
+    result.err = err + result.err;
     EXPECT_TRUE(result.finished);
+    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("Reading was aborted")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(
+        QStringLiteral("The logger is still sending the rest of its memory for about ")))
         << result.err.toStdString();
     const QByteArray file = contentOf(target);
     ASSERT_GT(file.size(), 81 + 200'000 - 1);
     // Some data came before the interrupt; the rest is marked missing.
     EXPECT_NE(file.mid(81, 100), QByteArray(100, '\xFF'));
     EXPECT_EQ(file.right(100), QByteArray(100, '\xFF'));
+
+    // Meanwhile the logger is said to be sending, never to be another device.
+    const auto identified =
+        runCli({QStringLiteral("--port"), devsim.path(), QStringLiteral("identify")});
+    EXPECT_EQ(identified.exitCode, 1);
+    EXPECT_TRUE(identified.err.startsWith(QStringLiteral("The device is still sending")))
+        << identified.err.toStdString();
+    EXPECT_FALSE(identified.err.contains(QStringLiteral("neither")));
+}
+
+TEST(CliFaults, CtrlCDuringADownloadWaitsForTheRestAndTheLoggerAnswersAfter)
+{
+    // About 7 s of data at the line rate.
+    Devsim devsim({QStringLiteral("--memory-bytes"), QStringLiteral("40000")});
+    ASSERT_FALSE(devsim.path().isEmpty());
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("cow.bin"));
+    QProcess cli;
+    ASSERT_TRUE(startReadData(cli, devsim, target));
+    QThread::msleep(2500);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    const auto result = finish(cli, 30'000);
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("goes on sending the rest of its memory")))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("still sending"))) << result.err.toStdString();
+    // The stream is over: the next command finds the logger.
+    const auto identified =
+        runCli({QStringLiteral("--port"), devsim.path(), QStringLiteral("identify")});
+    EXPECT_EQ(identified.exitCode, 0) << identified.err.toStdString();
+    EXPECT_EQ(identified.out, QStringLiteral("logger"));
 }
 
 TEST(CliFaults, ASurveillanceEndsAtOnceWhenTheDeviceGoesAway)
@@ -260,10 +328,7 @@ TEST(CliFaults, AKilledDownloadLeavesWhatArrivedOnTheDisk)
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("cow.bin"));
     QProcess cli;
-    cli.start(QStringLiteral(HARVANE_CLI_PATH),
-              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
-               QStringLiteral("-o"), target});
-    ASSERT_TRUE(cli.waitForStarted(10'000));
+    ASSERT_TRUE(startReadData(cli, devsim, target));
     QThread::msleep(8000);
     cli.kill(); // no chance to clean up, as with a crash or a flat battery
     cli.waitForFinished(10'000);
