@@ -40,6 +40,14 @@ CliResult runCli(const QStringList& arguments, int timeoutMs = 60'000)
             QString::fromLocal8Bit(process.readAllStandardError()).trimmed(), clock.elapsed()};
 }
 
+// Ctrl-C to a running harvane-cli; nothing once it has ended (a pid of 0
+// would reach this whole process group).
+void interrupt(QProcess& cli)
+{
+    if (cli.state() == QProcess::Running && cli.processId() > 0)
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+}
+
 QByteArray contentOf(const QString& path)
 {
     QFile file(path);
@@ -444,7 +452,7 @@ TEST(BaseCli, AnInterruptedStatusReadSaysSo)
                QStringLiteral("5")});
     ASSERT_TRUE(cli.waitForStarted(10'000));
     QThread::msleep(1500);
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    interrupt(cli);
     ASSERT_TRUE(cli.waitForFinished(10'000));
     EXPECT_EQ(cli.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(cli.readAllStandardError());

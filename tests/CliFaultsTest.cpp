@@ -87,6 +87,14 @@ bool startReadData(QProcess& cli, const Devsim& devsim, const QString& target)
     return cli.waitForStarted(10'000);
 }
 
+// Ctrl-C to a running harvane-cli; nothing once it has ended (a pid of 0
+// would reach this whole process group).
+void interrupt(QProcess& cli)
+{
+    if (cli.state() == QProcess::Running && cli.processId() > 0)
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+}
+
 QByteArray contentOf(const QString& path)
 {
     QFile file(path);
@@ -173,7 +181,7 @@ TEST(CliFaults, CtrlCDuringADownloadKeepsWhatArrivedAndFails)
     QProcess cli;
     ASSERT_TRUE(startReadData(cli, devsim, target));
     QThread::msleep(3000);
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    interrupt(cli);
     // The logger goes on sending the rest of its memory: the tool says so,
     // waits for it, and a second Ctrl-C stops the wait.
     QString err;
@@ -182,7 +190,7 @@ TEST(CliFaults, CtrlCDuringADownloadKeepsWhatArrivedAndFails)
     EXPECT_TRUE(err.contains(
         QStringLiteral("After the Abort the logger goes on sending the rest of its memory: ")))
         << err.toStdString();
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    interrupt(cli);
     QElapsedTimer clock;
     clock.start();
     auto result = finish(cli, 20'000);
@@ -220,7 +228,7 @@ TEST(CliFaults, CtrlCDuringADownloadWaitsForTheRestAndTheLoggerAnswersAfter)
     QProcess cli;
     ASSERT_TRUE(startReadData(cli, devsim, target));
     QThread::msleep(2500);
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    interrupt(cli);
     const auto result = finish(cli, 30'000);
     EXPECT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 1);
