@@ -2,13 +2,11 @@
 
 #include "app/KnownLoggers.h"
 
-#include <QAbstractItemView>
-
 KnownLoggerBox::KnownLoggerBox(const DataFolders& folders, QWidget* parent)
     : QComboBox(parent), m_folders(folders)
 {
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(14);
+    // As wide as its longest line, so that a chosen logger reads whole.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setAccessibleName(tr("Loggers read before"));
     reload();
     connect(this, &QComboBox::activated, this, [this](int index) {
@@ -31,8 +29,6 @@ void KnownLoggerBox::reload()
             tr("Logger %1: implant %2, read %3").arg(pair.loggerId).arg(pair.implantId).arg(when),
             pair.implantId);
     }
-    // The popup shows the whole line even where the box itself is narrow.
-    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 24);
 }
 
 void KnownLoggerBox::showPopup()

@@ -39,6 +39,9 @@ LoggerControlGroup::LoggerControlGroup(const QString& buttonCaption, const DataF
         m_button->click();
     });
 
+    // Room for any implant ID, however narrow the group.
+    m_implant->setMinimumWidth(m_implant->fontMetrics().horizontalAdvance(QStringLiteral("00000")) +
+                               16);
     auto* pick = new QHBoxLayout;
     pick->setContentsMargins(0, 0, 0, 0);
     pick->addWidget(m_implant);

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstring>
 
 ReadDataProcedure::ReadDataProcedure(DeviceContext context, ReadDataView& view, Hooks hooks)
@@ -91,36 +92,45 @@ void ReadDataProcedure::waitForTheRestOfTheDump()
 {
     if (m_restOfDump == 0 || m_exchange.linkLost())
         return;
-    const std::uint64_t rest = m_restOfDump;
+    // The logger sends at the line rate from where the dump stopped being
+    // read; what it still has to send is counted from then, whatever waited
+    // in between (a message, the port's buffer).
+    const std::int64_t doneUs =
+        m_restSinceUs + static_cast<std::int64_t>(lineSeconds(m_restOfDump) * 1e6);
+    auto bytesLeft = [this, doneUs] {
+        const std::int64_t leftUs = doneUs - m_context.pump.nowUs();
+        return leftUs > 0
+                   ? static_cast<std::uint64_t>(leftUs) * DeviceLink::LineBytesPerSecond / 1'000'000
+                   : 0;
+    };
     m_waitingForRest = true;
     m_stopWaiting = false;
     m_view.setBusy(true);
     m_view.setAbortEnabled(true);
-    const std::int64_t startUs = m_context.pump.nowUs();
-    const auto giveUpUs = startUs + static_cast<std::int64_t>((lineSeconds(rest) * 1.5 + 10) * 1e6);
+    // A logger that sends on much longer than its memory can take is a
+    // device that never goes quiet: it is not waited for.
+    const std::int64_t giveUpUs =
+        doneUs + static_cast<std::int64_t>((lineSeconds(m_restOfDump) * 0.5 + 10) * 1e6);
     std::vector<std::uint8_t> chunk(ReadChunk);
-    std::uint64_t got = 0;
-    std::int64_t nextTextUs = startUs;
+    std::int64_t nextTextUs = m_context.pump.nowUs();
     bool finished = false;
     for (;;) {
         if (m_context.pump.nowUs() >= nextTextUs) {
-            m_view.showRestOfDump(restOfDumpText(rest > got ? rest - got : 0), true);
+            m_view.showRestOfDump(restOfDumpText(bytesLeft()), true);
             nextTextUs += 1'000'000;
         }
         m_exchange.pumpWait(RestWaitMs);
         if (m_stopWaiting || m_exchange.linkLost())
             break;
-        const std::size_t n = m_context.link.read(chunk);
-        if (n == 0) {
-            finished = true;
+        if (m_context.link.read(chunk) == 0) {
+            finished = true; // quiet: it has sent all
             break;
         }
-        got += n;
         if (m_context.pump.nowUs() >= giveUpUs)
             break;
     }
     m_waitingForRest = false;
-    m_restOfDump = finished || m_exchange.linkLost() ? 0 : (rest > got ? rest - got : 0);
+    m_restOfDump = finished || m_exchange.linkLost() ? 0 : std::max<std::uint64_t>(bytesLeft(), 1);
     m_view.showRestOfDump(m_restOfDump > 0 ? stillSendingText(m_restOfDump) : QString(), false);
     m_view.setAbortEnabled(false);
     m_view.setBusy(false);
@@ -258,8 +268,10 @@ bool ReadDataProcedure::readData()
     timer->stop();
 
     const bool aborted = m_abort;
-    if (aborted && !lost)
+    if (aborted && !lost) {
         m_restOfDump = n > m_bytesRead ? n - m_bytesRead : 0;
+        m_restSinceUs = m_context.pump.nowUs();
+    }
     m_missing = static_cast<std::uint32_t>(full - received);
     // The last data byte is allowed to stay out; more than that did not arrive.
     m_complete = !aborted && !lost && m_missing <= 1;

@@ -89,5 +89,6 @@ private:
     bool m_waitingForRest = false;
     bool m_stopWaiting = false;
     std::uint64_t m_restOfDump = 0;
+    std::int64_t m_restSinceUs = 0; // when the dump stopped being read
     bool m_complete = false;
 };

@@ -79,12 +79,16 @@ LineState Exchange::settleLine(std::uint32_t waitMs, std::size_t chunk,
 {
     bool gaveUp = false;
     drain(waitMs, chunk, &gaveUp);
-    if (!gaveUp)
-        return LineState::Quiet;
+    return gaveUp ? switchOffAndSettle(waitMs, device) : LineState::Quiet;
+}
+
+LineState Exchange::switchOffAndSettle(std::uint32_t waitMs, std::optional<DeviceKind> device)
+{
     // A device left running: a logger's live packets, a base station's
     // reports. Whatever it was, it is told to stop.
     switchOffActivities(device);
     const std::int64_t startUs = m_pump.nowUs();
+    bool gaveUp = false;
     const std::size_t bytes = drain(std::max<std::uint32_t>(waitMs, 1), StreamDrainChunk, &gaveUp);
     if (!gaveUp)
         return LineState::Quiet;
@@ -133,13 +137,26 @@ std::vector<std::uint8_t> Exchange::request(std::initializer_list<std::uint8_t> 
 
 IdentifyResult Exchange::identify(DeviceKind expected, IdentifyTiming timing)
 {
-    if (settleLine(timing.drainWaitMs, 26, expected) == LineState::Streaming) {
-        // Whatever the identify read now would be the stream's bytes, not
-        // an answer.
-        m_prompts.showMessage(stillSendingMessage());
-        return IdentifyResult::StillSending;
+    LineState line = settleLine(timing.drainWaitMs, 26, expected);
+    auto reply = std::vector<std::uint8_t>();
+    bool askedAgain = false;
+    for (;;) {
+        if (line == LineState::Streaming) {
+            // Whatever the identify read now would be the stream's bytes,
+            // not an answer.
+            m_prompts.showMessage(stillSendingMessage());
+            return IdentifyResult::StillSending;
+        }
+        reply = request({CommandCode::Identify}, timing.replyWaitMs, IdentifyReplyLength);
+        // Bytes that are no identify reply at all, after a drain that found
+        // the line quiet: a device talking in gaps longer than that drain's
+        // wait (reports every 25 ms against a 10 ms wait). It is switched off
+        // and asked once more; a device that answers as another kind is not.
+        if (askedAgain || line != LineState::Quiet || reply.empty() || kindFromIdentifyReply(reply))
+            break;
+        askedAgain = true;
+        line = switchOffAndSettle(std::max<std::uint32_t>(timing.drainWaitMs, 100), expected);
     }
-    const auto reply = request({CommandCode::Identify}, timing.replyWaitMs, IdentifyReplyLength);
     if (reply.empty()) {
         m_prompts.showMessage(noCommunicationMessage(expected));
         return IdentifyResult::NoReply;

@@ -105,6 +105,9 @@ private:
     // the device still talking.
     std::size_t drain(std::uint32_t waitMs, std::size_t chunk, bool* gaveUp);
     void switchOffActivities(std::optional<DeviceKind> device);
+    // Switches the activities off, then drains: quiet, talking still, or
+    // streaming at the line rate.
+    LineState switchOffAndSettle(std::uint32_t waitMs, std::optional<DeviceKind> device);
 
     DeviceLink& m_link;
     Pump& m_pump;

@@ -253,3 +253,36 @@ TEST(Exchange, ADeviceThatNeverGoesQuietKeepsItsMessages)
     }
     EXPECT_EQ(bench.exchange.settleLine(100, 26, std::nullopt), LineState::Talking);
 }
+
+// The Read Data dialog's observation drains with 10 ms waits: reports every
+// 25 ms can leave it quiet now and then, and the identify then reads report
+// bytes among its answer. Those are no answer: the reports are switched off
+// and the base station asked once more. A device that answers as another
+// kind is not asked again.
+TEST(Exchange, BytesThatAreNoAnswerAreSwitchedOffAndAskedAgain)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    BaseBench bench;
+    bench.device.setLoggerReportPeriodUs(25'000);
+    bench.exchange.write({CommandCode::VicinityObservation, CommandCode::On});
+    bench.pump.wait(500);
+    bench.device.clearCommandLog();
+    // The answer garbled as a report landing in it would leave it.
+    bench.device.faults().corruptReplies = 1;
+    bench.device.faults().corruptByteIndex = 1;
+    EXPECT_EQ(bench.exchange.identify(DeviceKind::BaseStation, {10, 100}),
+              IdentifyResult::Identified);
+    EXPECT_TRUE(bench.prompts.messages().isEmpty())
+        << bench.prompts.messages().join('|').toStdString();
+    EXPECT_FALSE(bench.device.loggerReportsOn());
+    EXPECT_EQ(bench.device.commandLog(),
+              (std::vector<Bytes>{{CommandCode::Identify},
+                                  {CommandCode::VicinityObservation, CommandCode::Off},
+                                  {CommandCode::ImplantSurveillance, CommandCode::Off},
+                                  {CommandCode::Identify}}));
+
+    LoggerBench logger;
+    EXPECT_EQ(logger.exchange.identify(DeviceKind::BaseStation, {10, 100}),
+              IdentifyResult::WrongDevice);
+    EXPECT_EQ(logger.device.commandLog(), (std::vector<Bytes>{{CommandCode::Identify}}));
+}
