@@ -1,12 +1,16 @@
 #include "base/BaseDownloadProcedure.h"
 #include <QCoreApplication>
 
+#include "app/KnownLoggers.h"
 #include "base/BaseDownloadView.h"
 #include "base/BaseFrame.h"
 #include "data/DataFile.h"
 #include "link/CommandCode.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -73,6 +77,25 @@ QString BaseDownloadProcedure::abortedText(std::uint32_t position, std::uint32_t
                              static_cast<double>(pending));
 }
 
+QString BaseDownloadProcedure::keptText(const QString& keptPath)
+{
+    return QCoreApplication::translate("BaseDownloadProcedure",
+                                       "The logger holds a new logging session: the earlier "
+                                       "download is kept as %1.")
+        .arg(QFileInfo(keptPath).fileName());
+}
+
+QString BaseDownloadProcedure::keptAfterLossText(std::uint32_t storedCount, std::uint32_t total,
+                                                 const QString& path)
+{
+    return QCoreApplication::translate("BaseDownloadProcedure",
+                                       "%1 of the logger's %2 bytes are kept in %3. The next "
+                                       "download of this logger goes on from there.")
+        .arg(storedCount)
+        .arg(total)
+        .arg(QDir::toNativeSeparators(path));
+}
+
 void BaseDownloadProcedure::beginPress()
 {
     m_view.setOtherControlsEnabled(false);
@@ -116,6 +139,7 @@ void BaseDownloadProcedure::run()
     m_status.reset();
     m_file.reset();
     m_filePath.clear();
+    m_keptPath.clear();
     m_total = m_position = m_startPosition = m_storedCount = 0;
     m_view.setReadCaption(AbortCaption);
     runConnection();
@@ -126,8 +150,10 @@ void BaseDownloadProcedure::run()
 
 void BaseDownloadProcedure::setStatus(const QString& text)
 {
-    m_statusText = text;
-    m_view.setStatusText(text);
+    // That this logger began a new session, and where the earlier one went,
+    // stays said until the download is over.
+    m_statusText = m_keptPath.isEmpty() ? text : text + QLatin1Char('\n') + keptText(m_keptPath);
+    m_view.setStatusText(m_statusText);
 }
 
 void BaseDownloadProcedure::showTimes()
@@ -179,7 +205,11 @@ LoggerConnection::State BaseDownloadProcedure::fail(const QString& message)
 
 std::uint32_t BaseDownloadProcedure::heldCount() const
 {
-    return m_file && m_position >= ChunkSize ? m_position - ChunkSize : 0;
+    if (!m_file)
+        return 0;
+    if (m_position == m_startPosition)
+        return m_startPosition;
+    return m_position >= ChunkSize ? m_position - ChunkSize : 0;
 }
 
 LoggerConnection::State BaseDownloadProcedure::statusReceived(const LoggerStatus& status)
@@ -195,17 +225,27 @@ LoggerConnection::State BaseDownloadProcedure::statusReceived(const LoggerStatus
                                         "holds. The data cannot be read.")
                 .arg(m_total));
     }
+    KnownLoggers(m_context.folders).record(status, m_context.pump.currentDateTime());
     m_file.emplace(m_context.folders, status.implantId(), status.loggerId());
     m_filePath = m_file->path();
-    switch (m_file->open(status, &m_position)) {
+    const RepositoryFile::Opened opened = m_file->open(status, &m_position);
+    m_keptPath = m_file->keptPath();
+    switch (opened) {
     case RepositoryFile::Opened::Unsupported:
         return fail(
             QCoreApplication::translate("BaseDownloadProcedure", "Error: Unsupported file type!"));
+    case RepositoryFile::Opened::NotKept:
+        return fail(QCoreApplication::translate("BaseDownloadProcedure",
+                                                "Error: The repository file %1 holds an earlier "
+                                                "logging session of this logger and could not be "
+                                                "kept under another name!")
+                        .arg(QDir::toNativeSeparators(m_filePath)));
     case RepositoryFile::Opened::Failed:
         return fail(QCoreApplication::translate(
             "BaseDownloadProcedure", "Error: Can not create or retrieve repository file!"));
     case RepositoryFile::Opened::Resumed:
     case RepositoryFile::Opened::Created:
+    case RepositoryFile::Opened::NewSession:
         break;
     }
     m_connectedUs = m_context.pump.nowUs();
@@ -297,14 +337,22 @@ void BaseDownloadProcedure::noConnectReply()
     m_outcome = Outcome::Failed;
 }
 
-void BaseDownloadProcedure::linkWasLost()
+QString BaseDownloadProcedure::linkWasLost()
 {
     m_error = Exchange::noCommunicationMessage(DeviceKind::BaseStation);
     m_outcome = Outcome::Failed;
     m_storedCount = heldCount();
-    // What arrived is in the file, counted: the next download resumes it.
-    if (m_file && m_total > 0 && m_position < m_total) {
+    if (!m_file || !m_status)
+        return {}; // the logger's status had not come: no file was touched
+    // What arrived is in the file, counted, and the next download resumes
+    // it: it is shown as after a stop.
+    m_view.setProgress(m_position - m_startPosition);
+    if (m_total > 0 && m_position < m_total)
         setStatus(abortedText(m_position, m_total));
-        showTransfer(false); // no time left to count down to
-    }
+    showTransfer(false); // no time left to count down to
+    if (auto document = m_file->kept())
+        m_hooks.installData(std::move(*document));
+    const QString detail = keptAfterLossText(m_storedCount, m_total, m_filePath);
+    m_error += QStringLiteral("\n\n") + detail;
+    return detail;
 }

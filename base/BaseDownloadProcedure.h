@@ -40,6 +40,9 @@ public:
     // Why the last download failed: the message shown, when there was one.
     [[nodiscard]] QString lastError() const { return m_error; }
     [[nodiscard]] QString lastFilePath() const { return m_filePath; }
+    // Where the last download kept the repository file of an earlier
+    // logging session (empty: it found none).
+    [[nodiscard]] QString lastKeptPath() const { return m_keptPath; }
     // Where the last download started and stopped, and the bytes its file
     // counts as stored when it ended.
     [[nodiscard]] std::uint32_t startPosition() const { return m_startPosition; }
@@ -54,6 +57,12 @@ public:
     static QString sinceLastPacketText(std::int64_t us);
     static QString elapsedText(std::int64_t us);
     static QString abortedText(std::uint32_t position, std::uint32_t total);
+    // The line the status text adds when the file of an earlier session was
+    // kept aside.
+    static QString keptText(const QString& keptPath);
+    // What the message about a lost link adds when the file kept data.
+    static QString keptAfterLossText(std::uint32_t storedCount, std::uint32_t total,
+                                     const QString& path);
 
 private:
     void beginPress() override;
@@ -69,14 +78,17 @@ private:
     State statusReceived(const LoggerStatus& status) override;
     State stepOwnState(State state) override;
     void noConnectReply() override;
-    void linkWasLost() override;
+    QString linkWasLost() override;
 
     State requestChunk();
     State receiveChunk();
     State finish();
     State fail(const QString& message);
-    // What the file's header counts now: one chunk behind what arrived.
+    // What the file's header counts now: what it held when it was opened,
+    // and from the first chunk of this download on, one chunk behind what
+    // arrived.
     [[nodiscard]] std::uint32_t heldCount() const;
+    // Sets "Download Status:", with the note about a kept session after it.
     void setStatus(const QString& text);
     void showTimes();
     void showTransfer(bool running = true);
@@ -98,5 +110,6 @@ private:
     QString m_statusText;
     QString m_error;
     QString m_filePath;
+    QString m_keptPath;
     Outcome m_outcome = Outcome::None;
 };

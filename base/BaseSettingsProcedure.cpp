@@ -1,6 +1,7 @@
 #include "base/BaseSettingsProcedure.h"
 #include <QCoreApplication>
 
+#include "app/KnownLoggers.h"
 #include "base/BaseSettingsView.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
@@ -29,6 +30,41 @@ LoggerSettingsForm BaseSettingsProcedure::openingForm()
     LoggerSettingsForm form = clearedForm();
     form.loggingLamp = LoggerSettingsForm::Lamp::GreyRed;
     return form;
+}
+
+QString BaseSettingsProcedure::waitingText(int implantByte, std::int64_t waitedUs)
+{
+    const std::int64_t s = waitedUs > 0 ? waitedUs / 1'000'000 : 0;
+    return QCoreApplication::translate("BaseSettingsProcedure",
+                                       "Waiting for the logger of implant %1... %2")
+        .arg(implantByte)
+        .arg(QString::asprintf("%02d:%02d:%02d", static_cast<int>(s / 3600),
+                               static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)));
+}
+
+QString BaseSettingsProcedure::answeredText(int implantByte)
+{
+    return QCoreApplication::translate(
+               "BaseSettingsProcedure",
+               "The logger of implant %1 answered: waiting for its status...")
+        .arg(implantByte);
+}
+
+void BaseSettingsProcedure::beforeStart()
+{
+    m_waitStartUs = m_context.pump.nowUs();
+    m_view.setConnectionText(waitingText(implantByte(m_implantId), 0));
+}
+
+void BaseSettingsProcedure::afterWaitLoggerRead()
+{
+    m_view.setConnectionText(
+        waitingText(implantByte(m_implantId), m_context.pump.nowUs() - m_waitStartUs));
+}
+
+void BaseSettingsProcedure::beforeReceiveStatus()
+{
+    m_view.setConnectionText(answeredText(implantByte(m_implantId)));
 }
 
 void BaseSettingsProcedure::beginPress()
@@ -61,6 +97,7 @@ void BaseSettingsProcedure::run()
     m_view.showValues();
     m_view.setReadCaption(AbortCaption);
     runConnection();
+    m_view.setConnectionText({});
     m_view.setAnimation(false);
     m_view.setOtherControlsEnabled(true);
     m_view.setReadCaption(ReadCaption);
@@ -71,6 +108,7 @@ LoggerConnection::State BaseSettingsProcedure::statusReceived(const LoggerStatus
     m_form.applyStatus(status);
     m_view.showValues();
     m_lastStatus = status;
+    KnownLoggers(m_context.folders).record(status, m_context.pump.currentDateTime());
     m_lastReport = StatusReport::write(m_context.folders, status, m_form.clock, m_form.loggingStart,
                                        m_context.pump.currentDateTime(),
                                        QString::fromLatin1(StatusReport::BaseFolderName));

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class BaseSettingsView;
@@ -33,6 +34,10 @@ public:
     static LoggerSettingsForm clearedForm();
     // The display when the dialog opens: both lamps red and grey.
     static LoggerSettingsForm openingForm();
+    // What the connection line says while the logger is called, with the
+    // time waited so far, and once it has answered.
+    static QString waitingText(int implantByte, std::int64_t waitedUs);
+    static QString answeredText(int implantByte);
 
 private:
     void beginPress() override;
@@ -41,6 +46,9 @@ private:
     void run() override;
     int implantIdForStart() override { return m_implantId; }
     void setAnimation(bool running) override;
+    void beforeStart() override;
+    void afterWaitLoggerRead() override;
+    void beforeReceiveStatus() override;
     State statusReceived(const LoggerStatus& status) override;
     [[nodiscard]] bool checksStopAfterReceiveStatus() const override { return true; }
     State stepOwnState(State) override { return State::End; }
@@ -51,4 +59,5 @@ private:
     std::optional<LoggerStatus> m_lastStatus;
     QString m_lastReport;
     int m_implantId = 0;
+    std::int64_t m_waitStartUs = 0;
 };

@@ -1,11 +1,13 @@
 #include "base/COmbrelRepDownloadDataViaBaseDlg.h"
 
 #include "base/ImplantIdField.h"
+#include "base/KnownLoggerBox.h"
 #include "base/LoggerControlGroup.h"
 #include "base/LoggersInVicinityGroup.h"
 #include "data/TransferText.h"
 #include "widgets/BusyAnimation.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,9 +25,13 @@ COmbrelRepDownloadDataViaBaseDlg::COmbrelRepDownloadDataViaBaseDlg(
 {
     setWindowTitle(tr("Harvane - Read Data via Base Station"));
 
-    auto* control = new LoggerControlGroup(tr("Read Data"), this);
+    // Enter in "Pick Implant ID:" starts a download (the field is greyed
+    // while one runs).
+    auto* control = new LoggerControlGroup(
+        tr("Read Data"), m_context.folders, [this] { return !m_procedure->active(); }, this);
     m_read = control->button();
     m_implant = control->implantField();
+    m_known = control->knownLoggers();
 
     m_animation = new BusyAnimation(this);
     m_animation->setFixedSize(80, 48);
@@ -71,6 +77,7 @@ COmbrelRepDownloadDataViaBaseDlg::COmbrelRepDownloadDataViaBaseDlg(
             m_exit->setEnabled(enabled);
             m_ok->setEnabled(enabled);
             m_implant->setEnabled(enabled);
+            m_known->setEnabled(enabled);
             m_read->setEnabled(enabled);
         },
         m_animation, this);
@@ -108,12 +115,35 @@ void COmbrelRepDownloadDataViaBaseDlg::setOtherControlsEnabled(bool enabled)
     m_exit->setEnabled(enabled);
     m_ok->setEnabled(enabled);
     m_implant->setEnabled(enabled);
+    m_known->setEnabled(enabled);
     m_vicinity->setButtonsEnabled(enabled);
 }
 
 void COmbrelRepDownloadDataViaBaseDlg::setReadEnabled(bool enabled)
 {
+    // The button is greyed while its press identifies the base station, and
+    // then becomes "Abort Reading": the keyboard focus stays with it.
+    if (!enabled && m_read->isEnabled() && m_read->hasFocus()) {
+        m_readHadFocus = true;
+        m_read->setEnabled(false);
+        m_focusWhileReadGreyed = QApplication::focusWidget();
+        return;
+    }
     m_read->setEnabled(enabled);
+    if (enabled && m_readHadFocus) {
+        m_readHadFocus = false;
+        if (QApplication::focusWidget() == m_focusWhileReadGreyed)
+            m_read->setFocus();
+    }
+}
+
+void COmbrelRepDownloadDataViaBaseDlg::reject()
+{
+    if (m_procedure->running() && m_read->isEnabled()) {
+        m_read->click();
+        return;
+    }
+    ExitGuardedDialog::reject();
 }
 
 void COmbrelRepDownloadDataViaBaseDlg::setReadCaption(const QString& caption)

@@ -5,10 +5,13 @@
 #include "link/DeviceContext.h"
 #include "widgets/ExitGuardedDialog.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class BusyAnimation;
 class ImplantIdField;
+class KnownLoggerBox;
 class LoggersInVicinityGroup;
 class QLabel;
 class QProgressBar;
@@ -30,6 +33,7 @@ public:
     QPushButton* exitButton() const { return m_exit; }
     QPushButton* okButton() const { return m_ok; }
     ImplantIdField* implantField() const { return m_implant; }
+    KnownLoggerBox* knownLoggers() const { return m_known; }
     QProgressBar* progressBar() const { return m_progress; }
     QLabel* transferText() const { return m_transfer; }
     QLabel* statusText() const { return m_status; }
@@ -37,6 +41,10 @@ public:
     QLabel* elapsedText() const { return m_elapsed; }
     BusyAnimation* animation() const { return m_animation; }
     LoggersInVicinityGroup* vicinity() const { return m_vicinity; }
+
+    // Esc during a download stops it, as "Abort Reading" does; otherwise it
+    // closes the dialog when "Exit" may.
+    void reject() override;
 
 private:
     int takeImplantId() override;
@@ -56,6 +64,7 @@ private:
     QPushButton* m_exit = nullptr;
     QPushButton* m_ok = nullptr;
     ImplantIdField* m_implant = nullptr;
+    KnownLoggerBox* m_known = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_transfer = nullptr;
     QLabel* m_status = nullptr;
@@ -64,4 +73,8 @@ private:
     BusyAnimation* m_animation = nullptr;
     LoggersInVicinityGroup* m_vicinity = nullptr;
     std::uint32_t m_progressMaximum = 1;
+    // Where the focus went when "Read Data" was greyed while it had it: the
+    // focus comes back when the button does, unless the user moved it.
+    QPointer<QWidget> m_focusWhileReadGreyed;
+    bool m_readHadFocus = false;
 };

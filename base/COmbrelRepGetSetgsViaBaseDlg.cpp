@@ -17,7 +17,11 @@ COmbrelRepGetSetgsViaBaseDlg::COmbrelRepGetSetgsViaBaseDlg(DeviceContext context
 {
     setWindowTitle(tr("Harvane - Read Settings via Base Station"));
 
-    auto* control = new LoggerControlGroup(tr("Read Settings"), this);
+    // Enter in "Pick Implant ID:" reads, but does not stop a read.
+    auto* control = new LoggerControlGroup(
+        tr("Read Settings"), m_context.folders, [this] { return !m_procedure->active(); }, this);
+    control->showConnectionLine();
+    m_control = control;
     m_read = control->button();
     m_implant = control->implantField();
 
@@ -92,4 +96,9 @@ void COmbrelRepGetSetgsViaBaseDlg::setAnimation(bool running)
 void COmbrelRepGetSetgsViaBaseDlg::showValues()
 {
     m_panel->showValues(m_procedure->form());
+}
+
+void COmbrelRepGetSetgsViaBaseDlg::setConnectionText(const QString& text)
+{
+    m_control->setConnectionText(text);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ImplantIdField;
+class LoggerControlGroup;
 class LoggersInVicinityGroup;
 class QPushButton;
 
@@ -27,6 +28,7 @@ public:
     QPushButton* exitButton() const { return m_exit; }
     QPushButton* okButton() const { return m_ok; }
     ImplantIdField* implantField() const { return m_implant; }
+    LoggerControlGroup* loggerControl() const { return m_control; }
     LoggersInVicinityGroup* vicinity() const { return m_vicinity; }
 
 private:
@@ -35,6 +37,7 @@ private:
     void setReadCaption(const QString& caption) override;
     void setAnimation(bool running) override;
     void showValues() override;
+    void setConnectionText(const QString& text) override;
 
     DeviceContext m_context;
     std::unique_ptr<LoggerSettingsPanel> m_panel;
@@ -43,5 +46,6 @@ private:
     QPushButton* m_exit = nullptr;
     QPushButton* m_ok = nullptr;
     ImplantIdField* m_implant = nullptr;
+    LoggerControlGroup* m_control = nullptr;
     LoggersInVicinityGroup* m_vicinity = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
 class UserPrompts;
 
 // "Pick Implant ID:": the implant whose logger the base station is to reach.
@@ -14,7 +16,13 @@ public:
     // The integer in the field. Anything else brings "Enter an integer." and
     // gives the previous value, which the field shows again.
     int take(UserPrompts& prompts);
+    // Shows `value` and makes it the one given back for a field that holds
+    // no integer.
+    void setValue(int value);
+    // Told of every value taken, to remember the last one used.
+    void setTakenHandler(std::function<void(int)> handler) { m_taken = std::move(handler); }
 
 private:
     int m_value = 0;
+    std::function<void(int)> m_taken;
 };

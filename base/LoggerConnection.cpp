@@ -9,10 +9,9 @@ void LoggerConnection::runConnection()
     m_state = State::Start;
     for (;;) {
         if (exchange().linkLost()) {
-            reportLinkLost();
             setAnimation(false);
             m_state = State::End;
-            linkWasLost();
+            reportLinkLost(linkWasLost());
             return;
         }
         if (!step())

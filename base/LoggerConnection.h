@@ -63,8 +63,9 @@ protected:
     // The base station did not acknowledge the connect command (after the
     // message); the run ends.
     virtual void noConnectReply() {}
-    // The run ended because the port went away (after the message).
-    virtual void linkWasLost() {}
+    // The run ended because the port went away: the dialog shows what it
+    // kept, and returns what the message should add about it.
+    virtual QString linkWasLost() { return {}; }
 
 private:
     bool step();

@@ -1,10 +1,12 @@
 #include "base/RepositoryFile.h"
 
 #include "app/DataFolders.h"
+#include "app/TextLog.h"
 #include "data/DataFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +14,12 @@
 namespace {
 
 constexpr std::uint32_t ChunkSize = 100;
+// The logging start in the status block: seconds, minutes, hours, day,
+// month, year, in BCD.
+constexpr std::size_t LoggingStartOffset = 53;
+constexpr std::size_t LoggingStartSize = 6;
+// Names tried for a kept session before giving up: "_2" to "_999".
+constexpr int MaxNameSuffix = 999;
 
 bool writeHeader(QFile& file, const std::array<std::uint8_t, LoggerStatus::Size>& header)
 {
@@ -49,6 +57,46 @@ QString RepositoryFile::fileName(int implantId, int loggerId)
     return QStringLiteral("DldImpID%1LogID%2.bin").arg(implantId).arg(loggerId);
 }
 
+bool RepositoryFile::sameSession(const LoggerStatus& stored, std::uint32_t resumeFrom,
+                                 const LoggerStatus& status)
+{
+    const auto& a = stored.bytes();
+    const auto& b = status.bytes();
+    return stored.implantId() == status.implantId() && stored.loggerId() == status.loggerId() &&
+           std::equal(a.begin() + LoggingStartOffset,
+                      a.begin() + LoggingStartOffset + LoggingStartSize,
+                      b.begin() + LoggingStartOffset) &&
+           status.usedMemoryBytes() >= resumeFrom;
+}
+
+QString RepositoryFile::sessionFileName(const QString& fileName, const LoggerStatus& stored)
+{
+    const QString base = QFileInfo(fileName).completeBaseName();
+    const auto start = stored.loggingStart();
+    return base + QLatin1Char('_') +
+           (start ? TextLog::timeStamp(*start) : QStringLiteral("earlier")) +
+           QStringLiteral(".bin");
+}
+
+bool RepositoryFile::keepAside(const LoggerStatus& stored)
+{
+    const QFileInfo info(m_path);
+    const QString name = sessionFileName(info.fileName(), stored);
+    const QString stem = QFileInfo(name).completeBaseName();
+    for (int n = 1; n <= MaxNameSuffix; ++n) {
+        const QString candidate =
+            info.dir().filePath(n == 1 ? name : stem + QStringLiteral("_%1.bin").arg(n));
+        if (QFileInfo::exists(candidate))
+            continue;
+        // A rename never replaces a file that came into being meanwhile.
+        if (!QFile::rename(m_path, candidate))
+            return false;
+        m_keptPath = candidate;
+        return true;
+    }
+    return false;
+}
+
 std::array<std::uint8_t, LoggerStatus::Size>
 RepositoryFile::headerWithCount(const LoggerStatus& status, std::uint32_t count)
 {
@@ -60,6 +108,7 @@ RepositoryFile::headerWithCount(const LoggerStatus& status, std::uint32_t count)
 
 RepositoryFile::Opened RepositoryFile::open(const LoggerStatus& status, std::uint32_t* position)
 {
+    m_keptPath.clear();
     QFile file(m_path);
     Opened result = Opened::Created;
     *position = 0;
@@ -82,6 +131,17 @@ RepositoryFile::Opened RepositoryFile::open(const LoggerStatus& status, std::uin
                             ? earlier.usedMemoryBytes()
                             : static_cast<std::uint32_t>(held / ChunkSize * ChunkSize);
             result = Opened::Resumed;
+            if (!sameSession(earlier, *position, status)) {
+                // Resuming would put this session's memory behind the other
+                // one's in one file: that file is kept, and a new one begun.
+                file.close();
+                *position = 0;
+                if (!keepAside(earlier))
+                    return Opened::NotKept;
+                if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
+                    return Opened::Failed;
+                result = Opened::NewSession;
+            }
         }
     } else if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
         return Opened::Failed;
@@ -121,4 +181,21 @@ std::optional<DataDocument> RepositoryFile::finish(const LoggerStatus& status,
     if (bytes.size() != wanted)
         return std::nullopt;
     return DataDocument(std::move(bytes));
+}
+
+std::optional<DataDocument> RepositoryFile::kept() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(static_cast<qint64>(DataFile::SignatureSize)))
+        return std::nullopt;
+    QByteArray bytes = file.read(LoggerStatus::Size);
+    if (bytes.size() != static_cast<qsizetype>(LoggerStatus::Size))
+        return std::nullopt;
+    const LoggerStatus header(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), LoggerStatus::Size));
+    const auto count = static_cast<qint64>(header.usedMemoryBytes());
+    QByteArray data = file.read(count);
+    if (data.size() != count)
+        return std::nullopt;
+    return DataDocument(bytes + data);
 }

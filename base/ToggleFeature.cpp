@@ -15,10 +15,16 @@ void ToggleFeature::stop()
         m_abandonStart = true;
 }
 
-void ToggleFeature::reportLinkLost()
+void ToggleFeature::reportLinkLost(const QString& detail)
 {
-    if (!m_lossShown)
-        m_exchange.prompts().showMessage(Exchange::noCommunicationMessage(DeviceKind::BaseStation));
+    if (!m_lossShown) {
+        QString message = Exchange::noCommunicationMessage(DeviceKind::BaseStation);
+        if (!detail.isEmpty())
+            message += QStringLiteral("\n\n") + detail;
+        m_exchange.prompts().showMessage(message);
+    } else if (!detail.isEmpty()) {
+        m_exchange.prompts().showMessage(detail);
+    }
     m_lossShown = true;
 }
 

@@ -53,8 +53,10 @@ protected:
 
     [[nodiscard]] bool stopRequested() const { return m_stop; }
     [[nodiscard]] Exchange& exchange() { return m_exchange; }
-    // The port went away during the run: says so, once per run.
-    void reportLinkLost();
+    // The port went away during the run: says so, once per run, with
+    // `detail` (what the run kept) after the standard message; a detail
+    // that comes after the message was shown is said on its own.
+    void reportLinkLost(const QString& detail = {});
 
 private:
     Exchange m_exchange;

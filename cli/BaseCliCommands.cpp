@@ -15,6 +15,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -136,15 +137,26 @@ void addConnectOption(QCommandLineParser& parser)
 
 class ConsoleSettingsView final : public BaseSettingsView {
 public:
-    explicit ConsoleSettingsView(int implant) : m_implant(implant) {}
+    ConsoleSettingsView(const CliContext& cli, int implant) : m_cli(cli), m_implant(implant) {}
     int takeImplantId() override { return m_implant; }
     void setOtherControlsEnabled(bool) override {}
     void setReadCaption(const QString&) override {}
     void setAnimation(bool) override {}
     void showValues() override {}
+    void setConnectionText(const QString& text) override
+    {
+        // The waiting text counts the seconds: each kind is said once.
+        const QString kind = text.section(QStringLiteral("..."), 0, 0);
+        if (text.isEmpty() || kind == m_lastKind)
+            return;
+        m_lastKind = kind;
+        m_cli.printError(text);
+    }
 
 private:
+    const CliContext& m_cli;
     int m_implant;
+    QString m_lastKind;
 };
 
 int baseStatus(const QCommandLineParser& parser, const CliContext& cli)
@@ -157,9 +169,13 @@ int baseStatus(const QCommandLineParser& parser, const CliContext& cli)
     PortSession session(cli);
     if (!session.open())
         return CliCommand::ExitFailure;
-    ConsoleSettingsView view(implant);
+    ConsoleSettingsView view(cli, implant);
     BaseSettingsProcedure procedure(session.context(), view);
-    const InterruptHook hook(cli, [&] { procedure.stop(); });
+    bool interrupted = false;
+    const InterruptHook hook(cli, [&] {
+        interrupted = true;
+        procedure.stop();
+    });
     Deadline deadline(seconds, [&] {
         procedure.stop();
         return true;
@@ -168,7 +184,12 @@ int baseStatus(const QCommandLineParser& parser, const CliContext& cli)
     deadline.cancel();
     const auto& status = procedure.lastStatus();
     if (!status) {
-        if (deadline.passed())
+        if (interrupted)
+            cli.printError(QCoreApplication::translate("BaseCliCommands",
+                                                       "Interrupted before the logger of implant "
+                                                       "%1 answered: nothing was read.")
+                               .arg(implant));
+        else if (deadline.passed())
             cli.printError(
                 QCoreApplication::translate("BaseCliCommands",
                                             "The logger of implant %1 did not answer within %2 s.")
@@ -330,8 +351,11 @@ int baseReadData(const QCommandLineParser& parser, const CliContext& cli)
                       : session.prompts.messages().last();
             break;
         }
-        const QString path =
-            outcome == BaseDownloadProcedure::Outcome::None ? QString() : procedure.lastFilePath();
+        // A file that could not be made, or that went away, is not named.
+        const QString path = outcome == BaseDownloadProcedure::Outcome::None ||
+                                     !QFileInfo(procedure.lastFilePath()).isFile()
+                                 ? QString()
+                                 : procedure.lastFilePath();
         if (implants.size() == 1) {
             if (!path.isEmpty())
                 cli.print(path);
@@ -340,13 +364,14 @@ int baseReadData(const QCommandLineParser& parser, const CliContext& cli)
             else if (outcome == BaseDownloadProcedure::Outcome::Stopped)
                 cli.printError(why);
         } else {
+            // One line for each implant, whatever the texts say.
             summary << QStringLiteral("implant %1: %2, %3 bytes stored, %4")
                            .arg(implant)
                            .arg(path.isEmpty()
                                     ? QCoreApplication::translate("BaseCliCommands", "no file")
                                     : path)
                            .arg(path.isEmpty() ? 0 : procedure.storedCount())
-                           .arg(why);
+                           .arg(why.simplified());
         }
         if (session.exchange.linkLost())
             interrupted = true; // the base station is gone: the rest cannot be reached

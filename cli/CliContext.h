@@ -32,6 +32,12 @@ struct CliContext {
         if (interrupt != nullptr)
             interrupt->setAction(std::move(action));
     }
+    // One more Ctrl-C runs the action again (see CliInterrupt::acceptAnother).
+    void acceptAnotherInterrupt() const
+    {
+        if (interrupt != nullptr)
+            interrupt->acceptAnother();
+    }
     [[nodiscard]] bool interrupted() const
     {
         return interrupt != nullptr && interrupt->interrupted();

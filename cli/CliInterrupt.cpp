@@ -50,8 +50,9 @@ void CliInterrupt::onSignal()
 #endif
     // A second Ctrl-C while the job winds down is not a reason to cut it
     // short: it is already on its way out.
-    if (m_interrupted && m_action)
+    if (m_interrupted && m_action && !m_acceptAnother)
         return;
+    m_acceptAnother = false;
     m_interrupted = true;
     if (!m_action)
         std::_Exit(InterruptedExitStatus);

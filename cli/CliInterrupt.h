@@ -28,6 +28,9 @@ public:
     void listen();
     // What an interrupt does from now on; an empty action ends the program.
     void setAction(std::function<void()> action) { m_action = std::move(action); }
+    // The job has wound down into a wait that one more interrupt may cut
+    // short (the rest of an aborted dump): the next one runs the action too.
+    void acceptAnother() { m_acceptAnother = true; }
     [[nodiscard]] bool interrupted() const { return m_interrupted; }
 
 private:
@@ -37,4 +40,5 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::function<void()> m_action;
     bool m_interrupted = false;
+    bool m_acceptAnother = false;
 };

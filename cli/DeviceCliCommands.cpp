@@ -45,7 +45,12 @@ int identify(const QCommandLineParser& parser, const CliContext& cli)
             return CliCommand::ExitFailure;
         kind = expected;
     } else {
-        session.exchange.drainInput(100, 26);
+        // Not knowing which device it is, a device left talking is told to
+        // stop whatever a logger or a base station may have left running.
+        if (session.exchange.settleLine(100, 26, std::nullopt) == LineState::Streaming) {
+            cli.printError(Exchange::stillSendingMessage());
+            return CliCommand::ExitFailure;
+        }
         const auto reply = session.exchange.request({CommandCode::Identify}, 100, 4);
         if (reply.empty()) {
             cli.printError(QCoreApplication::translate(

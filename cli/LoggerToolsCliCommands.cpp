@@ -75,10 +75,31 @@ private:
         std::fflush(m_cli.err);
         m_shown = true;
     }
+    void showRestOfDump(const QString& text, bool waiting) override
+    {
+        // The wait's text counts down: it is said once, and then what is
+        // left when the wait is stopped.
+        if (waiting == m_restWaiting && waiting)
+            return;
+        m_restWaiting = waiting;
+        if (m_shown) {
+            std::fputc('\n', m_cli.err);
+            m_shown = false;
+        }
+        if (waiting) {
+            // Another Ctrl-C stops this wait, not a download.
+            m_cli.acceptAnotherInterrupt();
+            m_cli.printError(text + QCoreApplication::translate("LoggerToolsCliCommands",
+                                                                " (Ctrl-C stops waiting.)"));
+        } else if (!text.isEmpty()) {
+            m_cli.printError(text);
+        }
+    }
 
     const CliContext& m_cli;
     bool m_terminal;
     bool m_shown = false;
+    bool m_restWaiting = false;
     QElapsedTimer m_clock;
     std::uint32_t m_stored = 0;
     std::uint32_t m_total = 0;

@@ -145,6 +145,8 @@ void COmbrelRepeaterDataReadDlg::showSummary(const QString& text)
 void COmbrelRepeaterDataReadDlg::setProgressRange(std::uint32_t total)
 {
     m_total = total;
+    m_restShown = false; // a new read: what an earlier one left is over
+    m_progressText->setWordWrap(false);
     // In bytes: the largest memory (67 104 864) fits an int with room to
     // spare, and a small one still moves. An empty one shows as done.
     m_progress->setRange(0, qMax<int>(1, static_cast<int>(total)));
@@ -198,4 +200,16 @@ void COmbrelRepeaterDataReadDlg::openFolder()
         m_openFolderWith(folder);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void COmbrelRepeaterDataReadDlg::showRestOfDump(const QString& text, bool waiting)
+{
+    // While the procedure waits for the rest of the dump, "Abort" stops
+    // the wait.
+    m_abort->setText(waiting ? tr("Stop Waiting") : tr("Abort"));
+    if (!m_restShown)
+        m_progressLine = m_progressText->text();
+    m_restShown = !text.isEmpty();
+    m_progressText->setWordWrap(m_restShown);
+    m_progressText->setText(m_restShown ? text : m_progressLine);
 }

@@ -55,6 +55,7 @@ private:
     void showFileWritten(const QString& path) override;
     QString progressLine(bool withTimeLeft) const;
     void openFolder();
+    void showRestOfDump(const QString& text, bool waiting) override;
 
     const DataFolders& m_folders;
     std::unique_ptr<ReadDataProcedure> m_procedure;
@@ -73,4 +74,6 @@ private:
     std::uint32_t m_total = 0;
     std::uint32_t m_stored = 0;
     double m_rate = 0;
+    QString m_progressLine; // what the rest of a dump shows over, given back after it
+    bool m_restShown = false;
 };

@@ -2,10 +2,12 @@
 #include <QCoreApplication>
 
 #include "app/DataFolders.h"
+#include "app/KnownLoggers.h"
 #include "app/TextLog.h"
 #include "data/DataFile.h"
 #include "data/PartialDataFile.h"
 #include "data/ReadDataView.h"
+#include "data/TransferText.h"
 #include "link/CommandCode.h"
 #include "link/DeviceLink.h"
 #include "link/Pump.h"
@@ -15,8 +17,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstring>
 
 ReadDataProcedure::ReadDataProcedure(DeviceContext context, ReadDataView& view, Hooks hooks)
@@ -68,6 +72,102 @@ QString ReadDataProcedure::summary(int loggerId, int implantId, float usedPercen
         "Logger ID: \t%i\nImplant ID: \t%i\nUsed Memory: \t%f %%\n\nDisplayed data "
         "contains only the first datasets fitting into the window!\r\n",
         loggerId, implantId, static_cast<double>(usedPercent));
+}
+
+void ReadDataProcedure::abort()
+{
+    if (m_waitingForRest)
+        m_stopWaiting = true;
+    else
+        m_abort = true;
+}
+
+namespace {
+
+double lineSeconds(std::uint64_t bytes)
+{
+    return static_cast<double>(bytes) / DeviceLink::LineBytesPerSecond;
+}
+
+} // namespace
+
+QString ReadDataProcedure::restOfDumpText(std::uint64_t bytes)
+{
+    const double seconds = lineSeconds(bytes);
+    QString text = QCoreApplication::translate("ReadDataProcedure",
+                                               "After the Abort the logger goes on sending the "
+                                               "rest of its memory: %1 bytes, about %2 at 57600 "
+                                               "baud.")
+                       .arg(bytes)
+                       .arg(TransferText::duration(seconds));
+    if (seconds >= LongRestSeconds)
+        text += QCoreApplication::translate("ReadDataProcedure",
+                                            " That is more than a few minutes: switching the "
+                                            "logger off and on ends it at once.");
+    return text +
+           QCoreApplication::translate("ReadDataProcedure", " Waiting until it has finished...");
+}
+
+QString ReadDataProcedure::stillSendingText(std::uint64_t bytes)
+{
+    return QCoreApplication::translate(
+               "ReadDataProcedure",
+               "The logger is still sending the rest of its memory for about %1 and answers no "
+               "command until then. Switching the logger off and on ends it.")
+        .arg(TransferText::duration(lineSeconds(bytes)));
+}
+
+// After an Abort the logger goes on sending the rest of its memory: no
+// command stops it, and it answers none until it is done. The line is read
+// away while that lasts, so that the next command finds it quiet; "Abort"
+// (Ctrl-C) again stops the wait, and a logger that sends on for much longer
+// than its memory can take is not waited for.
+void ReadDataProcedure::waitForTheRestOfTheDump()
+{
+    if (m_restOfDump == 0 || m_exchange.linkLost())
+        return;
+    // The logger sends at the line rate from where the dump stopped being
+    // read; what it still has to send is counted from then, whatever waited
+    // in between (a message, the port's buffer).
+    const std::int64_t doneUs =
+        m_restSinceUs + static_cast<std::int64_t>(lineSeconds(m_restOfDump) * 1e6);
+    auto bytesLeft = [this, doneUs] {
+        const std::int64_t leftUs = doneUs - m_context.pump.nowUs();
+        return leftUs > 0
+                   ? static_cast<std::uint64_t>(leftUs) * DeviceLink::LineBytesPerSecond / 1'000'000
+                   : 0;
+    };
+    m_waitingForRest = true;
+    m_stopWaiting = false;
+    m_view.setBusy(true);
+    m_view.setAbortEnabled(true);
+    // A logger that sends on much longer than its memory can take is a
+    // device that never goes quiet: it is not waited for.
+    const std::int64_t giveUpUs =
+        doneUs + static_cast<std::int64_t>((lineSeconds(m_restOfDump) * 0.5 + 10) * 1e6);
+    std::vector<std::uint8_t> chunk(ReadChunk);
+    std::int64_t nextTextUs = m_context.pump.nowUs();
+    bool finished = false;
+    for (;;) {
+        if (m_context.pump.nowUs() >= nextTextUs) {
+            m_view.showRestOfDump(restOfDumpText(bytesLeft()), true);
+            nextTextUs += 1'000'000;
+        }
+        m_exchange.pumpWait(RestWaitMs);
+        if (m_stopWaiting || m_exchange.linkLost())
+            break;
+        if (m_context.link.read(chunk) == 0) {
+            finished = true; // quiet: it has sent all
+            break;
+        }
+        if (m_context.pump.nowUs() >= giveUpUs)
+            break;
+    }
+    m_waitingForRest = false;
+    m_restOfDump = finished || m_exchange.linkLost() ? 0 : std::max<std::uint64_t>(bytesLeft(), 1);
+    m_view.showRestOfDump(m_restOfDump > 0 ? stillSendingText(m_restOfDump) : QString(), false);
+    m_view.setAbortEnabled(false);
+    m_view.setBusy(false);
 }
 
 bool ReadDataProcedure::giveUp()
@@ -199,6 +299,9 @@ bool ReadDataProcedure::readData()
     m_bytesRead = 0;
     m_abort = false;
     m_complete = false;
+    m_restOfDump = 0;
+    // However the read ends, a logger told to stop is waited for last.
+    const auto waitAfterAbort = qScopeGuard([this] { waitForTheRestOfTheDump(); });
     m_view.setBusy(true);
     m_view.showFileWritten({});
     if (!m_hooks.saveModified())
@@ -231,6 +334,7 @@ bool ReadDataProcedure::readData()
         return giveUp();
     }
     const LoggerStatus status(reply);
+    KnownLoggers(m_context.folders).record(status, m_context.pump.currentDateTime());
     const std::uint32_t n = status.usedMemoryBytes();
     m_view.setProgressRange(n);
     m_view.showProgress(0, 0, n, 0);
@@ -332,6 +436,10 @@ bool ReadDataProcedure::readData()
     m_view.endProgress();
 
     const bool aborted = m_abort;
+    if (aborted && !lost) {
+        m_restOfDump = n > m_bytesRead ? n - m_bytesRead : 0;
+        m_restSinceUs = m_context.pump.nowUs();
+    }
     m_missing = static_cast<std::uint32_t>(full - received);
     // The last data byte is allowed to stay out; more than that did not arrive.
     m_complete = !aborted && !lost && m_missing <= 1;

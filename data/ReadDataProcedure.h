@@ -54,8 +54,9 @@ public:
     // The "Read data" button. True when a file was written (whole or not:
     // lastComplete() tells).
     bool readData();
-    // The "Abort" button, pressed while the dump runs.
-    void abort() { m_abort = true; }
+    // The "Abort" button, pressed while the dump runs; pressed again while
+    // the procedure waits for the rest of the dump, it stops the wait.
+    void abort();
 
     [[nodiscard]] QString lastFilePath() const { return m_lastFile; }
     // Where the data go while the dump runs (renamed to the data file at the
@@ -66,6 +67,21 @@ public:
     [[nodiscard]] bool lastComplete() const { return m_complete; }
     [[nodiscard]] std::uint32_t lastMissingBytes() const { return m_missing; }
     [[nodiscard]] std::uint64_t lastBytesRead() const { return m_bytesRead; }
+    // What the logger was still to send when the last read ended: after an
+    // Abort it sends the rest of its memory all the same, and the procedure
+    // waits for it. 0 once it has finished.
+    [[nodiscard]] std::uint64_t lastRestOfDump() const { return m_restOfDump; }
+
+    // From this long on, the wait for the rest of a dump says that switching
+    // the logger off and on ends it.
+    static constexpr double LongRestSeconds = 180;
+    // How often the wait looks whether the logger has finished: as a drain
+    // does, a wait without a byte means it has.
+    static constexpr std::uint32_t RestWaitMs = 100;
+    // The texts of that wait: while it lasts, and when it was left with the
+    // logger still sending.
+    static QString restOfDumpText(std::uint64_t bytes);
+    static QString stillSendingText(std::uint64_t bytes);
 
     // "ImpID12LogID7_2021-03-03_14h05m09s.bin"; with a number above 1
     // "ImpID12LogID7_2021-03-03_14h05m09s_2.bin", for when that is taken.
@@ -99,6 +115,8 @@ private:
                            QString* error);
     // Writes the data anew where downloads go, under a free name.
     QString saveToDataFolder(const LoggerStatus& status, const DataDocument& data);
+    void waitForTheRestOfTheDump();
+
     DeviceContext m_context;
     ReadDataView& m_view;
     Hooks m_hooks;
@@ -108,5 +126,9 @@ private:
     std::uint32_t m_missing = 0;
     std::uint64_t m_bytesRead = 0;
     bool m_abort = false;
+    bool m_waitingForRest = false;
+    bool m_stopWaiting = false;
+    std::uint64_t m_restOfDump = 0;
+    std::int64_t m_restSinceUs = 0; // when the dump stopped being read
     bool m_complete = false;
 };

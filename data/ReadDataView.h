@@ -24,4 +24,13 @@ public:
     virtual void endProgress() = 0;
     // Where the data file went; empty while there is none.
     virtual void showFileWritten(const QString& path) = 0;
+    // After an Abort: what the logger still sends, while the procedure
+    // waits for it (`waiting`: "Abort" now stops the wait), and afterwards
+    // when it stopped waiting before the logger was done (empty: it was, and
+    // the progress shows again).
+    virtual void showRestOfDump(const QString& text, bool waiting)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(waiting);
+    }
 };

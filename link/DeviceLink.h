@@ -11,6 +11,11 @@
 // wait first, then collect). A read or write on a closed link does nothing.
 class DeviceLink {
 public:
+    // 57600 baud with 8 data bits, no parity and 1 stop bit: ten bit times
+    // a byte, so a device sending without a pause delivers this many bytes a
+    // second.
+    static constexpr std::uint32_t LineBytesPerSecond = 5760;
+
     virtual ~DeviceLink() = default;
 
     // Opens the port by name (ttyUSB0, COM3, /dev/pts/7, sim:logger) and

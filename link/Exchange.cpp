@@ -6,9 +6,20 @@
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::size_t IdentifyReplyLength = 4;
-}
+// The second drain of settleLine reads what has piled up in large pieces, so
+// that the bytes it counts tell how fast the device sends.
+constexpr std::size_t StreamDrainChunk = 2000;
+// A device that filled three quarters of the line's capacity over two
+// seconds was not pausing between packets: it streams.
+constexpr double StreamingShare = 0.75;
+// What a logger or base station answers to a switch command: two bytes,
+// within 200 ms.
+constexpr std::uint32_t SwitchReplyWaitMs = 200;
+} // namespace
 
 Exchange::Exchange(DeviceLink& link, Pump& pump, UserPrompts& prompts)
     : m_link(link), m_pump(pump), m_prompts(prompts)
@@ -21,8 +32,15 @@ void Exchange::pumpWait(std::uint32_t ms)
 
 std::size_t Exchange::drainInput(std::uint32_t waitMs, std::size_t chunk)
 {
+    bool gaveUp = false;
+    return drain(waitMs, chunk, &gaveUp);
+}
+
+std::size_t Exchange::drain(std::uint32_t waitMs, std::size_t chunk, bool* gaveUp)
+{
     std::vector<std::uint8_t> buffer(chunk == 0 ? 1 : chunk);
     std::size_t discarded = 0;
+    *gaveUp = false;
     const std::int64_t giveUpUs = m_pump.nowUs() + std::int64_t{DrainLimitMs} * 1000;
     for (;;) {
         // Nothing will come from a port that has gone: no wait for it.
@@ -33,9 +51,51 @@ std::size_t Exchange::drainInput(std::uint32_t waitMs, std::size_t chunk)
         if (got == 0)
             return discarded;
         discarded += got;
-        if (m_pump.nowUs() >= giveUpUs)
+        if (m_pump.nowUs() >= giveUpUs) {
+            *gaveUp = true;
             return discarded;
+        }
     }
+}
+
+void Exchange::switchOffActivities(std::optional<DeviceKind> device)
+{
+    using namespace CommandCode;
+    std::vector<std::uint8_t> codes;
+    if (device != DeviceKind::BaseStation)
+        codes.insert(codes.end(), {Surveillance, CalibrationLog});
+    if (device != DeviceKind::Logger)
+        codes.insert(codes.end(), {VicinityObservation, ImplantSurveillance});
+    for (const std::uint8_t code : codes) {
+        if (!m_link.isOpen())
+            return;
+        write({code, Off});
+        m_pump.wait(SwitchReplyWaitMs);
+    }
+}
+
+LineState Exchange::settleLine(std::uint32_t waitMs, std::size_t chunk,
+                               std::optional<DeviceKind> device)
+{
+    bool gaveUp = false;
+    drain(waitMs, chunk, &gaveUp);
+    return gaveUp ? switchOffAndSettle(waitMs, device) : LineState::Quiet;
+}
+
+LineState Exchange::switchOffAndSettle(std::uint32_t waitMs, std::optional<DeviceKind> device)
+{
+    // A device left running: a logger's live packets, a base station's
+    // reports. Whatever it was, it is told to stop.
+    switchOffActivities(device);
+    const std::int64_t startUs = m_pump.nowUs();
+    bool gaveUp = false;
+    const std::size_t bytes = drain(std::max<std::uint32_t>(waitMs, 1), StreamDrainChunk, &gaveUp);
+    if (!gaveUp)
+        return LineState::Quiet;
+    const double seconds = static_cast<double>(m_pump.nowUs() - startUs) / 1e6;
+    const double capacity = seconds * DeviceLink::LineBytesPerSecond;
+    return static_cast<double>(bytes) >= StreamingShare * capacity ? LineState::Streaming
+                                                                   : LineState::Talking;
 }
 
 bool Exchange::linkLost() const
@@ -77,8 +137,26 @@ std::vector<std::uint8_t> Exchange::request(std::initializer_list<std::uint8_t> 
 
 IdentifyResult Exchange::identify(DeviceKind expected, IdentifyTiming timing)
 {
-    drainInput(timing.drainWaitMs, 26);
-    const auto reply = request({CommandCode::Identify}, timing.replyWaitMs, IdentifyReplyLength);
+    LineState line = settleLine(timing.drainWaitMs, 26, expected);
+    auto reply = std::vector<std::uint8_t>();
+    bool askedAgain = false;
+    for (;;) {
+        if (line == LineState::Streaming) {
+            // Whatever the identify read now would be the stream's bytes,
+            // not an answer.
+            m_prompts.showMessage(stillSendingMessage());
+            return IdentifyResult::StillSending;
+        }
+        reply = request({CommandCode::Identify}, timing.replyWaitMs, IdentifyReplyLength);
+        // Bytes that are no identify reply at all, after a drain that found
+        // the line quiet: a device talking in gaps longer than that drain's
+        // wait (reports every 25 ms against a 10 ms wait). It is switched off
+        // and asked once more; a device that answers as another kind is not.
+        if (askedAgain || line != LineState::Quiet || reply.empty() || kindFromIdentifyReply(reply))
+            break;
+        askedAgain = true;
+        line = switchOffAndSettle(std::max<std::uint32_t>(timing.drainWaitMs, 100), expected);
+    }
     if (reply.empty()) {
         m_prompts.showMessage(noCommunicationMessage(expected));
         return IdentifyResult::NoReply;
@@ -122,4 +200,13 @@ QString Exchange::wrongDeviceMessage(DeviceKind expected)
                                              "Please connect a logger to use this feature!")
                : QCoreApplication::translate("Exchange",
                                              "Please connect a base station to use this feature!");
+}
+
+QString Exchange::stillSendingMessage()
+{
+    return QCoreApplication::translate(
+        "Exchange",
+        "The device is still sending without a pause, as a logger sends the rest of its memory "
+        "after a download was aborted, and cannot answer until it has finished. Try again "
+        "later, or switch the logger off and on to end it.");
 }

@@ -17,9 +17,19 @@ class UserPrompts;
 enum class DeviceKind : std::uint8_t { Logger = 1, BaseStation = 2 };
 
 enum class IdentifyResult {
-    Identified, // the expected device answered
-    NoReply,    // nothing came back
-    WrongDevice // something answered, but not the expected device
+    Identified,  // the expected device answered
+    NoReply,     // nothing came back
+    WrongDevice, // something answered, but not the expected device
+    StillSending // the device sends without a pause and cannot answer yet
+};
+
+// How the line was found before a command.
+enum class LineState {
+    Quiet,    // nothing came during a wait
+    Talking,  // it kept talking, with pauses, even after its continuous
+              // activities were switched off: the reply checks decide
+    Streaming // it sends without a pause at the line rate, as a logger sends
+              // the rest of its memory after a download was aborted
 };
 
 // The waits of one identify: before each drain read, and between the identify
@@ -48,6 +58,14 @@ public:
     // have passed. Returns the number of bytes thrown away.
     std::size_t drainInput(std::uint32_t waitMs, std::size_t chunk);
 
+    // The drain before a command that must find the line quiet (identify).
+    // When the drain gives up because the device keeps talking, the device is
+    // told to switch off the continuous activities it may have left running
+    // (a logger its live packets and frequency reports, a base station its
+    // logger and implant reports; both kinds when `device` is not known), and
+    // the line is drained once more.
+    LineState settleLine(std::uint32_t waitMs, std::size_t chunk, std::optional<DeviceKind> device);
+
     void write(std::span<const std::uint8_t> bytes);
     void write(std::initializer_list<std::uint8_t> bytes);
 
@@ -69,6 +87,9 @@ public:
 
     static QString noCommunicationMessage(DeviceKind expected);
     static QString wrongDeviceMessage(DeviceKind expected);
+    // A device that sends without a pause: a logger that is still sending the
+    // rest of its memory after a download was aborted.
+    static QString stillSendingMessage();
 
     // The port closed under the conversation: the adapter was pulled, the
     // other end hung up, or the main window saw the device go. Running loops
@@ -80,6 +101,14 @@ public:
     [[nodiscard]] UserPrompts& prompts() const { return m_prompts; }
 
 private:
+    // As drainInput; `gaveUp` tells whether it stopped at DrainLimitMs with
+    // the device still talking.
+    std::size_t drain(std::uint32_t waitMs, std::size_t chunk, bool* gaveUp);
+    void switchOffActivities(std::optional<DeviceKind> device);
+    // Switches the activities off, then drains: quiet, talking still, or
+    // streaming at the line rate.
+    LineState switchOffAndSettle(std::uint32_t waitMs, std::optional<DeviceKind> device);
+
     DeviceLink& m_link;
     Pump& m_pump;
     UserPrompts& m_prompts;

@@ -1,6 +1,7 @@
 #include "logger/LoggerSettingsProcedure.h"
 #include <QCoreApplication>
 
+#include "app/KnownLoggers.h"
 #include "app/TextLog.h"
 #include "link/CommandCode.h"
 #include "link/Pump.h"
@@ -46,6 +47,7 @@ bool LoggerSettingsProcedure::readStatusOrReset(std::size_t drainChunk)
         return false;
     }
     m_status = LoggerStatus(reply);
+    KnownLoggers(m_context.folders).record(*m_status, m_context.pump.currentDateTime());
     return true;
 }
 

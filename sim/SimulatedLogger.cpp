@@ -76,6 +76,11 @@ SimulatedLogger::StatusBlock SimulatedLogger::typicalStatus()
     return block;
 }
 
+void SimulatedLogger::setLoggingStart(const QDateTime& time)
+{
+    putDateTime(m_status, 53, time);
+}
+
 void SimulatedLogger::setClock(const QDateTime& time, std::int64_t atUs)
 {
     m_clockBase = time;

@@ -21,6 +21,9 @@ public:
     StatusBlock& status() { return m_status; }
     [[nodiscard]] const StatusBlock& status() const { return m_status; }
 
+    // When logging began (status bytes 53 to 58), as starting logging sets
+    // it: a logger erased and started again has a new one.
+    void setLoggingStart(const QDateTime& time);
     // The logger's clock reads `time` at the device time `atUs`.
     void setClock(const QDateTime& time, std::int64_t atUs);
     [[nodiscard]] QDateTime clockAt(std::int64_t atUs) const;

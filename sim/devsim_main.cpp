@@ -89,9 +89,20 @@ int main(int argc, char* argv[])
         QStringLiteral("frozen-clock"),
         QStringLiteral("The logger's clock stands at 2024-03-03 09:00:00, so that every status "
                        "read is the same."));
+    const QCommandLineOption loggingStart(
+        QStringLiteral("logging-start"),
+        QStringLiteral("base: when its logger began logging, \"yyyy-MM-dd HH:mm:ss\" (default "
+                       "2024-03-01 06:00:00, where its records begin); another start is another "
+                       "logging session, as after an erase."),
+        QStringLiteral("time"), QStringLiteral("2024-03-01 06:00:00"));
+    const QCommandLineOption reportPeriod(
+        QStringLiteral("report-ms"),
+        QStringLiteral("base: while switched on, a logger report every N ms and an implant "
+                       "report every 2N ms (default 1000)."),
+        QStringLiteral("N"), QStringLiteral("1000"));
     parser.addOptions({delay, silent, wrong, limit, stall, memory, logging, chatter, implant,
                        loggerId, connectDelay, corrupt, shortFrames, noConnectReply, neverConnect,
-                       frozenClock});
+                       frozenClock, loggingStart, reportPeriod});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -141,6 +152,14 @@ int main(int argc, char* argv[])
         auto bytes = records.generate(size);
         bytes.resize(size);
         paired.setMemory(std::move(bytes));
+        const QDateTime start = QDateTime::fromString(parser.value(loggingStart),
+                                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        ok = ok && start.isValid();
+        paired.setLoggingStart(start);
+        const std::int64_t reportUs = static_cast<std::int64_t>(number(reportPeriod)) * 1000;
+        ok = ok && reportUs > 0;
+        base->setLoggerReportPeriodUs(reportUs);
+        base->setImplantReportPeriodUs(2 * reportUs);
         base->setConnectDelayUs(static_cast<std::int64_t>(number(connectDelay)) * 1000);
         SimulatedBaseStation::RadioFaults& radio = base->radioFaults();
         radio.corruptFrames = number(corrupt);
@@ -165,7 +184,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(chatter))
         faults.chatterPeriodUs = static_cast<std::int64_t>(number(chatter)) * 1000;
     if (!ok) {
-        std::fprintf(stderr, "harvane-devsim: option values must be whole numbers\n");
+        std::fprintf(stderr, "harvane-devsim: option values must be whole numbers (and the "
+                             "logging start a time)\n");
         return 2;
     }
 

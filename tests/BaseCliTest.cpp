@@ -12,8 +12,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <random>
+
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,14 @@ CliResult runCli(const QStringList& arguments, int timeoutMs = 60'000)
     process.waitForFinished(timeoutMs);
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed(),
             QString::fromLocal8Bit(process.readAllStandardError()).trimmed(), clock.elapsed()};
+}
+
+// Ctrl-C to a running harvane-cli; nothing once it has ended (a pid of 0
+// would reach this whole process group).
+void interrupt(QProcess& cli)
+{
+    if (cli.state() == QProcess::Running && cli.processId() > 0)
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
 }
 
 QByteArray contentOf(const QString& path)
@@ -249,9 +260,17 @@ TEST(BaseCli, APulledBaseStationEndsTheDownloadAtOnceAndTheFileResumes)
         ASSERT_TRUE(cli.waitForFinished(10'000));
         EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(cli.exitCode(), 1);
-        EXPECT_TRUE(QString::fromLocal8Bit(cli.readAllStandardError())
-                        .contains(QStringLiteral(
-                            "No communication, please check connection to base station!")));
+        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+        EXPECT_TRUE(err.contains(
+            QStringLiteral("No communication, please check connection to base station!")));
+        // What was kept, and that the next download goes on from there.
+        EXPECT_TRUE(
+            err.contains(QStringLiteral("of the logger's 4000 bytes are kept in %1. The next "
+                                        "download of this logger goes on from there.")
+                             .arg(repositoryIn(data))))
+            << err.toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(cli.readAllStandardOutput()).trimmed(),
+                  repositoryIn(data));
         EXPECT_GE(storedCountOf(contentOf(repositoryIn(data))), 1400u);
     }
     // The same base station plugged in again (on a new terminal).
@@ -321,4 +340,126 @@ TEST(BaseCli, TwentyKillsAtRandomMomentsStillEndInTheSameFileAsOneUninterruptedD
     const auto last = runCli(QStringList{QStringLiteral("--data-dir"), data.path()} + download);
     EXPECT_EQ(last.exitCode, 0) << last.err.toStdString();
     EXPECT_EQ(contentOf(repositoryIn(data)), complete);
+}
+
+// A base station left reporting every 25 ms by a `vicinity` that was killed:
+// the next command switches the reports off and finds the base station.
+TEST(BaseCli, ABaseStationLeftReportingIsSwitchedOffByTheNextCommand)
+{
+    Devsim devsim({QStringLiteral("--report-ms"), QStringLiteral("25")});
+    ASSERT_TRUE(devsim.path().startsWith(QStringLiteral("/dev/")));
+    QTemporaryDir data;
+    QProcess watch;
+    watch.start(QStringLiteral(HARVANE_CLI_PATH),
+                {QStringLiteral("--port"), devsim.path(), QStringLiteral("--data-dir"), data.path(),
+                 QStringLiteral("vicinity"), QStringLiteral("--seconds"), QStringLiteral("60")});
+    ASSERT_TRUE(watch.waitForStarted(10'000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!watch.readAllStandardOutput().contains("LG: ") && clock.elapsed() < 10'000)
+        watch.waitForReadyRead(100);
+    watch.kill(); // no chance to switch the reports off
+    ASSERT_TRUE(watch.waitForFinished(10'000));
+
+    const QStringList common{QStringLiteral("--port"), devsim.path(), QStringLiteral("--data-dir"),
+                             data.path()};
+    const auto identified = runCli(common + QStringList{QStringLiteral("identify")});
+    EXPECT_EQ(identified.exitCode, 0) << identified.err.toStdString();
+    EXPECT_EQ(identified.out, QStringLiteral("base station"));
+    const auto revision = runCli(common + QStringList{QStringLiteral("base-revision")});
+    EXPECT_EQ(revision.exitCode, 0) << revision.err.toStdString();
+    EXPECT_EQ(revision.out, QStringLiteral("FW revision: BS2.07\nHW revision: BSHW1.2"));
+    EXPECT_LT(revision.ms, 2000); // the reports are off: no drain has to give up
+}
+
+// The logger behind the base station was erased and logs anew: the next
+// download does not go on in the earlier session's file but keeps it and
+// begins a new one.
+TEST(BaseCli, ANewLoggingSessionKeepsTheEarlierFileAndBeginsANewOne)
+{
+    QTemporaryDir data;
+    const QStringList download{QStringLiteral("base-read-data"), QStringLiteral("--implant"),
+                               QStringLiteral("7")};
+    QByteArray earlier;
+    {
+        Devsim before(DevsimOptions);
+        ASSERT_EQ(runCli(QStringList{QStringLiteral("--port"), before.path(),
+                                     QStringLiteral("--data-dir"), data.path()} +
+                         download)
+                      .exitCode,
+                  0);
+        earlier = contentOf(repositoryIn(data));
+        ASSERT_EQ(earlier.size(), 81 + 4000);
+    }
+    const QStringList after{QStringLiteral("--memory-bytes"),
+                            QStringLiteral("6000"),
+                            QStringLiteral("--frozen-clock"),
+                            QStringLiteral("--connect-delay-ms"),
+                            QStringLiteral("200"),
+                            QStringLiteral("--logging-start"),
+                            QStringLiteral("2024-03-10 06:00:00")};
+    Devsim refilled(after);
+    QTemporaryDir reference;
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("--port"), refilled.path(),
+                                 QStringLiteral("--data-dir"), reference.path()} +
+                     download)
+                  .exitCode,
+              0);
+    const auto result = runCli(QStringList{QStringLiteral("--port"), refilled.path(),
+                                           QStringLiteral("--data-dir"), data.path()} +
+                               download);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QString keptName = QStringLiteral("DldImpID7LogID12_2024-03-01_06h00m00s.bin");
+    EXPECT_EQ(result.out.toStdString(),
+              (repositoryIn(data) +
+               QStringLiteral("\nDownload completed!\nThe logger holds a new logging session: the "
+                              "earlier download is kept as %1.")
+                   .arg(keptName))
+                  .toStdString());
+    EXPECT_TRUE(result.err.contains(QStringLiteral("new logging session")))
+        << result.err.toStdString();
+    EXPECT_EQ(contentOf(QDir(data.filePath(QStringLiteral("Downloads"))).filePath(keptName)),
+              earlier);
+    EXPECT_EQ(contentOf(repositoryIn(data)), contentOf(repositoryIn(reference)));
+}
+
+TEST(BaseCli, ARepositoryFileThatCannotBeMadeIsNotNamed)
+{
+    QTemporaryDir data;
+    QFile blocker(data.filePath(QStringLiteral("Downloads")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (const char* implants : {"7", "7,9"}) {
+        SCOPED_TRACE(implants);
+        const auto result =
+            runCli({QStringLiteral("--port"), QStringLiteral("sim:base"),
+                    QStringLiteral("--data-dir"), data.path(), QStringLiteral("base-read-data"),
+                    QStringLiteral("--implant"), QString::fromLatin1(implants)});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains(
+            QStringLiteral("Error: Can not create or retrieve repository file!")));
+        EXPECT_FALSE(result.out.contains(QStringLiteral("DldImpID"))) << result.out.toStdString();
+    }
+}
+
+TEST(BaseCli, AnInterruptedStatusReadSaysSo)
+{
+    QTemporaryDir data;
+    QProcess cli;
+    cli.start(QStringLiteral(HARVANE_CLI_PATH),
+              {QStringLiteral("--port"), QStringLiteral("sim:base"), QStringLiteral("--data-dir"),
+               data.path(), QStringLiteral("base-status"), QStringLiteral("--implant"),
+               QStringLiteral("5")});
+    ASSERT_TRUE(cli.waitForStarted(10'000));
+    QThread::msleep(1500);
+    interrupt(cli);
+    ASSERT_TRUE(cli.waitForFinished(10'000));
+    EXPECT_EQ(cli.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Waiting for the logger of implant 5... 00:00:00")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("Interrupted before the logger of implant 5 answered: nothing was read.")))
+        << err.toStdString();
+    EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
 }

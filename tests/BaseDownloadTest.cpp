@@ -136,17 +136,104 @@ TEST_F(BaseDownloadFixture, AStopKeepsWhatCameAndSaysWhatIsPending)
     EXPECT_EQ(file(), completeFile(pattern(800)));
 }
 
-TEST_F(BaseDownloadFixture, AStoredCountNotBelowTheUsedMemoryAsksForNothing)
+TEST_F(BaseDownloadFixture, TheSameSessionWithNothingNewAsksForTheLastChunkAgain)
 {
     fieldLogger().setMemory(pattern(430));
     download();
     ASSERT_EQ(storedCountOf(file()), 400u);
-    // The logger was erased and has logged less since.
-    fieldLogger().setMemory(pattern(300));
-    for (const std::uint32_t count : {300u, 200u}) {
-        EXPECT_TRUE(download().empty());
-        EXPECT_EQ(dialog->statusText()->text(), QStringLiteral("Download completed!"));
-        EXPECT_EQ(storedCountOf(file()), count);
+    EXPECT_EQ(download(), (std::vector<std::uint32_t>{400}));
+    EXPECT_EQ(dialog->statusText()->text(), QStringLiteral("Download completed!"));
+    EXPECT_TRUE(procedure().lastKeptPath().isEmpty());
+    EXPECT_EQ(file(), completeFile(pattern(430)));
+    EXPECT_EQ(filesIn(QStringLiteral("Downloads")),
+              QStringList{QStringLiteral("DldImpID7LogID12.bin")});
+}
+
+// A logger erased and filled again, or a file that holds another logger's
+// data: the download never goes on in the file of the earlier session. That
+// file is kept as it was under a name with its logging start, and the new
+// session gets a file of its own, from offset 0.
+TEST_F(BaseDownloadFixture, ADownloadNeverResumesTheFileOfAnotherLoggingSession)
+{
+    const QDateTime firstStart(QDate(2024, 3, 1), QTime(6, 0, 0));
+    const QDateTime secondStart(QDate(2024, 3, 9), QTime(7, 30, 0));
+    const QString kept = QStringLiteral("DldImpID7LogID12_2024-03-01_06h00m00s.bin");
+    struct Case {
+        const char* name;
+        std::size_t before;                     // memory of the first session
+        std::size_t after;                      // memory the logger holds now
+        QDateTime start;                        // its logging start now
+        std::function<void(QByteArray&)> alter; // what else the earlier file holds
+        QStringList keptAs;                     // what Downloads holds beside the new file
+    };
+    const Case cases[] = {
+        {"erased, and more logged since", 4900, 6000, secondStart, {}, {kept}},
+        {"erased, and less logged since", 4900, 3000, secondStart, {}, {kept}},
+        {"the same start, but less than stored", 4900, 3000, firstStart, {}, {kept}},
+        {"a file holding logger 13's header",
+         4900,
+         6000,
+         firstStart,
+         [](QByteArray& bytes) { bytes[9 + 47] = 13; },
+         {kept}},
+        {"a file of another implant",
+         4900,
+         6000,
+         firstStart,
+         [](QByteArray& bytes) { bytes[9 + 46] = 8; },
+         {kept}},
+        {"the name already taken",
+         4900,
+         6000,
+         secondStart,
+         [this, kept](QByteArray&) {
+             QFile taken(dataRoot.filePath(QStringLiteral("Downloads/") + kept));
+             ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+             taken.write("an earlier copy the user made");
+         },
+         {kept, QStringLiteral("DldImpID7LogID12_2024-03-01_06h00m00s_2.bin")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataRoot.filePath(QStringLiteral("Downloads"))).removeRecursively();
+        prompts.clear();
+        fieldLogger().setLoggingStart(firstStart);
+        fieldLogger().setMemory(pattern(c.before));
+        download();
+        QByteArray earlier = file();
+        ASSERT_EQ(storedCountOf(earlier), 4800u);
+        if (c.alter) {
+            c.alter(earlier);
+            QFile rewrite(repository());
+            ASSERT_TRUE(rewrite.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            rewrite.write(earlier);
+        }
+
+        Bytes now(c.after);
+        for (std::size_t i = 0; i < now.size(); ++i)
+            now[i] = static_cast<std::uint8_t>(i * 13 + 5); // other cows, other weeks
+        fieldLogger().setLoggingStart(c.start);
+        fieldLogger().setMemory(now);
+        const auto offsets = download();
+        ASSERT_FALSE(offsets.empty());
+        EXPECT_EQ(offsets.front(), 0u);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+        EXPECT_EQ(procedure().lastOutcome(), BaseDownloadProcedure::Outcome::Completed);
+        EXPECT_EQ(file(), completeFile(now));
+        ASSERT_TRUE(installed.has_value());
+        EXPECT_EQ(installed->bytes().mid(72), asBytes(now).left(installed->size() - 72));
+
+        const QString keptPath = dataRoot.filePath(QStringLiteral("Downloads/") + c.keptAs.back());
+        EXPECT_EQ(procedure().lastKeptPath(), keptPath);
+        EXPECT_EQ(fileContent(keptPath), earlier); // byte for byte
+        QStringList expected = c.keptAs;
+        expected << QStringLiteral("DldImpID7LogID12.bin");
+        expected.sort();
+        EXPECT_EQ(filesIn(QStringLiteral("Downloads")), expected);
+        EXPECT_EQ(dialog->statusText()->text(),
+                  QStringLiteral("Download completed!\nThe logger holds a new logging session: "
+                                 "the earlier download is kept as %1.")
+                      .arg(c.keptAs.back()));
     }
 }
 
@@ -249,7 +336,9 @@ TEST_F(BaseDownloadFixture, ADownloadCutOffAtAnyMomentResumesToTheSameFile)
     }
 }
 
-TEST_F(BaseDownloadFixture, ALostLinkEndsTheDownloadAtOnceAndTheFileResumes)
+// A link lost part way shows what was kept exactly as a stop does, and the
+// message says how much and that the next download goes on from there.
+TEST_F(BaseDownloadFixture, ALostLinkShowsWhatWasKeptAndTheFileResumes)
 {
     const Bytes memory = pattern(2000);
     fieldLogger().setMemory(memory);
@@ -261,11 +350,17 @@ TEST_F(BaseDownloadFixture, ALostLinkEndsTheDownloadAtOnceAndTheFileResumes)
          });
     download();
     EXPECT_LT(pump.nowMs() - lostAtMs, 60);
-    EXPECT_EQ(
-        prompts.messages(),
-        QStringList{QStringLiteral("No communication, please check connection to base station!")});
+    EXPECT_EQ(prompts.messages(),
+              QStringList{QStringLiteral("No communication, please check connection to base "
+                                         "station!\n\n700 of the logger's 2000 bytes are kept in "
+                                         "%1. The next download of this logger goes on from there.")
+                              .arg(QDir::toNativeSeparators(repository()))});
     EXPECT_EQ(procedure().lastOutcome(), BaseDownloadProcedure::Outcome::Failed);
-    EXPECT_FALSE(installed.has_value());
+    EXPECT_EQ(procedure().storedCount(), 700u);
+    // The panes get what the file counts, as after a stop.
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_EQ(installed->bytes(), file().mid(9, 72 + 700));
+    EXPECT_EQ(installed->header().usedMemoryBytes(), 700u);
     EXPECT_FALSE(dialog->animation()->isRunning());
     EXPECT_TRUE(dialog->exitButton()->isEnabled());
     EXPECT_TRUE(dialog->readButton()->isEnabled());
@@ -281,6 +376,25 @@ TEST_F(BaseDownloadFixture, ALostLinkEndsTheDownloadAtOnceAndTheFileResumes)
     ASSERT_FALSE(offsets.empty());
     EXPECT_EQ(offsets.front(), 700u);
     EXPECT_EQ(file(), completeFile(memory));
+}
+
+TEST_F(BaseDownloadFixture, ALinkLostBeforeTheFirstChunkOfAResumeKeepsTheStoredCount)
+{
+    fieldLogger().setMemory(pattern(1000));
+    once([this] { return procedure().position() == 500; },
+         [this] { dialog->readButton()->click(); });
+    download();
+    ASSERT_EQ(storedCountOf(file()), 400u);
+    // The next download loses the base station as soon as the file is open.
+    once([this] { return procedure().state() == LoggerConnection::State::RequestChunk; },
+         [this] { base.unplug(); });
+    download();
+    EXPECT_EQ(procedure().storedCount(), 400u);
+    EXPECT_EQ(storedCountOf(file()), 400u);
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].contains(QStringLiteral("400 of the logger's 1000 bytes")))
+        << prompts.messages()[0].toStdString();
+    EXPECT_EQ(installed->size(), 72u + 400u);
 }
 
 TEST_F(BaseDownloadFixture, AFileOfAnotherKindIsLeftAloneAndTheLoggerLetGo)

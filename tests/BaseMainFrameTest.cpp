@@ -105,12 +105,17 @@ TEST_F(MainFrameFixture, ThePortsRemovalEndsADownloadAtOnce)
     });
     frame().command(MainCommand::BaseReadData)->trigger();
     EXPECT_LT(endedAtMs - removedAtMs, 60);
-    EXPECT_EQ(message,
-              QStringLiteral("No communication, please check connection to base station!"));
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("No communication, please check connection to base station!\n\n")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("The next download of this logger goes on from "
+                                                "there.")))
+        << message.toStdString();
     EXPECT_TRUE(status.startsWith(QStringLiteral("Download aborted, still ")));
     EXPECT_FALSE(frame().isPortOpen());
     EXPECT_TRUE(frame().portName().isEmpty());
-    EXPECT_FALSE(frame().document().hasData());
+    // What the file kept is in the panes, as after a stop.
+    EXPECT_TRUE(frame().document().hasData());
     const QStringList files =
         QDir(dataRoot.filePath(QStringLiteral("Downloads"))).entryList(QDir::Files);
     EXPECT_EQ(files, QStringList{QStringLiteral("DldImpID7LogID12.bin")});

@@ -85,24 +85,60 @@ private:
     QString m_path;
 };
 
+// harvane-cli reading the logger's memory into `target`, started.
+bool startReadData(QProcess& cli, const Devsim& devsim, const QString& target)
+{
+    cli.start(QStringLiteral(HARVANE_CLI_PATH),
+              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
+               QStringLiteral("-o"), target});
+    return cli.waitForStarted(10'000);
+}
+
+// Ctrl-C to a running harvane-cli; nothing once it has ended (a pid of 0
+// would reach this whole process group).
+void interrupt(QProcess& cli)
+{
+    if (cli.state() == QProcess::Running && cli.processId() > 0)
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+}
+
 QByteArray contentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// `read-data -o target` from the device, stopped with Ctrl-C after `ms`.
+// Waits until the process has written `text` on its error stream; what it
+// wrote so far goes into `err`.
+bool waitForError(QProcess& process, QString& err, const QString& text, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains(text) && clock.elapsed() < timeoutMs &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        err += QString::fromLocal8Bit(process.readAllStandardError());
+    }
+    return err.contains(text);
+}
+
+// `read-data -o target` from the device, stopped with Ctrl-C after `ms`; the
+// wait for the rest of the logger's dump that follows is stopped with a second
+// Ctrl-C. What the tool wrote on its error stream before that is kept in
+// the result.
 CliResult interruptedDownload(const Devsim& devsim, const QString& target, unsigned long ms)
 {
     QProcess cli;
-    cli.start(QStringLiteral(HARVANE_CLI_PATH),
-              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
-               QStringLiteral("-o"), target});
-    if (!cli.waitForStarted(10'000))
+    if (!startReadData(cli, devsim, target))
         return {};
     QThread::msleep(ms);
-    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-    return finish(cli, 20'000);
+    interrupt(cli);
+    QString err;
+    if (waitForError(cli, err, QStringLiteral("(Ctrl-C stops waiting.)"), 10'000))
+        interrupt(cli);
+    auto result = finish(cli, 20'000);
+    result.err = err + result.err;
+    return result;
 }
 
 } // namespace
@@ -168,16 +204,68 @@ TEST(CliFaults, CtrlCDuringADownloadKeepsWhatArrivedAndFails)
     ASSERT_FALSE(devsim.path().isEmpty());
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("cow.bin"));
-    const auto result = interruptedDownload(devsim, target, 3000);
+    QProcess cli;
+    ASSERT_TRUE(startReadData(cli, devsim, target));
+    QThread::msleep(3000);
+    interrupt(cli);
+    // The logger goes on sending the rest of its memory: the tool says so,
+    // waits for it, and a second Ctrl-C stops the wait.
+    QString err;
+    EXPECT_TRUE(waitForError(cli, err, QStringLiteral("(Ctrl-C stops waiting.)"), 10'000))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("After the Abort the logger goes on sending the rest of its memory: ")))
+        << err.toStdString();
+    interrupt(cli);
+    QElapsedTimer clock;
+    clock.start();
+    auto result = finish(cli, 20'000);
+    result.err = err + result.err;
     EXPECT_TRUE(result.finished);
+    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("Reading was aborted")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(
+        QStringLiteral("The logger is still sending the rest of its memory for about ")))
         << result.err.toStdString();
     const QByteArray file = contentOf(target);
     ASSERT_GT(file.size(), 81 + 200'000 - 1);
     // Some data came before the interrupt; the rest is marked missing.
     EXPECT_NE(file.mid(81, 100), QByteArray(100, '\xFF'));
     EXPECT_EQ(file.right(100), QByteArray(100, '\xFF'));
+
+    // Meanwhile the logger is said to be sending, never to be another device.
+    const auto identified =
+        runCli({QStringLiteral("--port"), devsim.path(), QStringLiteral("identify")});
+    EXPECT_EQ(identified.exitCode, 1);
+    EXPECT_TRUE(identified.err.startsWith(QStringLiteral("The device is still sending")))
+        << identified.err.toStdString();
+    EXPECT_FALSE(identified.err.contains(QStringLiteral("neither")));
+}
+
+TEST(CliFaults, CtrlCDuringADownloadWaitsForTheRestAndTheLoggerAnswersAfter)
+{
+    // About 7 s of data at the line rate.
+    Devsim devsim({QStringLiteral("--memory-bytes"), QStringLiteral("40000")});
+    ASSERT_FALSE(devsim.path().isEmpty());
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("cow.bin"));
+    QProcess cli;
+    ASSERT_TRUE(startReadData(cli, devsim, target));
+    QThread::msleep(2500);
+    interrupt(cli);
+    const auto result = finish(cli, 30'000);
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("goes on sending the rest of its memory")))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("still sending"))) << result.err.toStdString();
+    // The stream is over: the next command finds the logger.
+    const auto identified =
+        runCli({QStringLiteral("--port"), devsim.path(), QStringLiteral("identify")});
+    EXPECT_EQ(identified.exitCode, 0) << identified.err.toStdString();
+    EXPECT_EQ(identified.out, QStringLiteral("logger"));
 }
 
 TEST(CliFaults, ASurveillanceEndsAtOnceWhenTheDeviceGoesAway)
@@ -276,10 +364,7 @@ TEST(CliFaults, AKilledDownloadLeavesWhatArrivedOnTheDisk)
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("cow.bin"));
     QProcess cli;
-    cli.start(QStringLiteral(HARVANE_CLI_PATH),
-              {QStringLiteral("--port"), devsim.path(), QStringLiteral("read-data"),
-               QStringLiteral("-o"), target});
-    ASSERT_TRUE(cli.waitForStarted(10'000));
+    ASSERT_TRUE(startReadData(cli, devsim, target));
     QThread::msleep(8000);
     cli.kill(); // no chance to clean up, as with a crash or a flat battery
     cli.waitForFinished(10'000);

@@ -167,3 +167,122 @@ TEST(Exchange, AClickInsideAWaitRunsItsOwnExchangeNested)
     EXPECT_EQ(bench.device.commandLog(), (std::vector<std::vector<std::uint8_t>>{
                                              {CommandCode::ReadStatus}, {CommandCode::Identify}}));
 }
+
+// A device left running by a program that was ended from outside: a logger
+// sending live packets without a pause, a base station reporting every 25
+// ms. The drain before the identify gives up on it; the device is told to
+// switch off what it may have running, and the identify that follows finds
+// it.
+TEST(Exchange, ADeviceLeftStreamingIsSwitchedOffAndThenIdentified)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    {
+        SCOPED_TRACE("logger with its live packets on");
+        LoggerBench bench;
+        bench.device.status()[50] |= 0x01; // logging
+        bench.device.setSurveillancePeriodUs(20'000);
+        bench.exchange.write({CommandCode::Surveillance, CommandCode::On});
+        bench.pump.wait(500);
+        ASSERT_TRUE(bench.device.surveillanceOn());
+        bench.device.clearCommandLog();
+        EXPECT_EQ(bench.exchange.identify(DeviceKind::Logger), IdentifyResult::Identified);
+        EXPECT_TRUE(bench.prompts.messages().isEmpty())
+            << bench.prompts.messages().join('|').toStdString();
+        EXPECT_FALSE(bench.device.surveillanceOn());
+        EXPECT_EQ(bench.device.commandLog(),
+                  (std::vector<Bytes>{{CommandCode::Surveillance, CommandCode::Off},
+                                      {CommandCode::CalibrationLog, CommandCode::Off},
+                                      {CommandCode::Identify}}));
+        EXPECT_LT(bench.pump.nowMs(), 500 + 2 * Exchange::DrainLimitMs + 1000);
+    }
+    {
+        SCOPED_TRACE("base station reporting every 25 ms");
+        BaseBench bench;
+        bench.device.setLoggerReportPeriodUs(25'000);
+        bench.exchange.write({CommandCode::VicinityObservation, CommandCode::On});
+        bench.pump.wait(500);
+        bench.device.clearCommandLog();
+        EXPECT_EQ(bench.exchange.identify(DeviceKind::BaseStation), IdentifyResult::Identified);
+        EXPECT_TRUE(bench.prompts.messages().isEmpty())
+            << bench.prompts.messages().join('|').toStdString();
+        EXPECT_FALSE(bench.device.loggerReportsOn());
+        EXPECT_EQ(bench.device.commandLog(),
+                  (std::vector<Bytes>{{CommandCode::VicinityObservation, CommandCode::Off},
+                                      {CommandCode::ImplantSurveillance, CommandCode::Off},
+                                      {CommandCode::Identify}}));
+    }
+    {
+        SCOPED_TRACE("a quiet line is not disturbed");
+        LoggerBench bench;
+        EXPECT_EQ(bench.exchange.identify(DeviceKind::Logger), IdentifyResult::Identified);
+        EXPECT_EQ(bench.device.commandLog(), (std::vector<Bytes>{{CommandCode::Identify}}));
+    }
+}
+
+// A logger that goes on sending its memory after an aborted download can
+// answer nothing until it is done, and no command stops it. It is never
+// taken for another device; once it has finished it is identified.
+TEST(Exchange, ALoggerStillSendingItsMemoryIsSaidToBeSo)
+{
+    for (const DeviceKind expected : {DeviceKind::Logger, DeviceKind::BaseStation}) {
+        SCOPED_TRACE(expected == DeviceKind::Logger ? "logger expected" : "base expected");
+        LoggerBench bench;
+        bench.device.setMemory(std::vector<std::uint8_t>(60'000, 0x5A)); // about 10 s
+        bench.exchange.write({CommandCode::DumpMemory});
+        bench.pump.wait(1000);
+        EXPECT_EQ(bench.exchange.identify(expected), IdentifyResult::StillSending);
+        EXPECT_EQ(bench.prompts.messages(), QStringList{Exchange::stillSendingMessage()});
+        bench.prompts.clear();
+        bench.pump.wait(8000);
+        EXPECT_EQ(bench.exchange.identify(DeviceKind::Logger), IdentifyResult::Identified);
+        EXPECT_TRUE(bench.prompts.messages().isEmpty())
+            << bench.prompts.messages().join('|').toStdString();
+    }
+}
+
+// A device that truly never goes quiet, whatever it is told, keeps the
+// messages it always had: the reply checks decide.
+TEST(Exchange, ADeviceThatNeverGoesQuietKeepsItsMessages)
+{
+    LoggerBench bench;
+    bench.device.faults().chatterPeriodUs = 80'000;
+    const IdentifyResult result = bench.exchange.identify(DeviceKind::Logger);
+    EXPECT_NE(result, IdentifyResult::StillSending);
+    if (result == IdentifyResult::WrongDevice) {
+        EXPECT_EQ(bench.prompts.messages(), QStringList{WantLogger});
+    }
+    EXPECT_EQ(bench.exchange.settleLine(100, 26, std::nullopt), LineState::Talking);
+}
+
+// The Read Data dialog's observation drains with 10 ms waits: reports every
+// 25 ms can leave it quiet now and then, and the identify then reads report
+// bytes among its answer. Those are no answer: the reports are switched off
+// and the base station asked once more. A device that answers as another
+// kind is not asked again.
+TEST(Exchange, BytesThatAreNoAnswerAreSwitchedOffAndAskedAgain)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    BaseBench bench;
+    bench.device.setLoggerReportPeriodUs(25'000);
+    bench.exchange.write({CommandCode::VicinityObservation, CommandCode::On});
+    bench.pump.wait(500);
+    bench.device.clearCommandLog();
+    // The answer garbled as a report landing in it would leave it.
+    bench.device.faults().corruptReplies = 1;
+    bench.device.faults().corruptByteIndex = 1;
+    EXPECT_EQ(bench.exchange.identify(DeviceKind::BaseStation, {10, 100}),
+              IdentifyResult::Identified);
+    EXPECT_TRUE(bench.prompts.messages().isEmpty())
+        << bench.prompts.messages().join('|').toStdString();
+    EXPECT_FALSE(bench.device.loggerReportsOn());
+    EXPECT_EQ(bench.device.commandLog(),
+              (std::vector<Bytes>{{CommandCode::Identify},
+                                  {CommandCode::VicinityObservation, CommandCode::Off},
+                                  {CommandCode::ImplantSurveillance, CommandCode::Off},
+                                  {CommandCode::Identify}}));
+
+    LoggerBench logger;
+    EXPECT_EQ(logger.exchange.identify(DeviceKind::BaseStation, {10, 100}),
+              IdentifyResult::WrongDevice);
+    EXPECT_EQ(logger.device.commandLog(), (std::vector<Bytes>{{CommandCode::Identify}}));
+}

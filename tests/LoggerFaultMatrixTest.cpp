@@ -206,7 +206,9 @@ const std::vector<Action>& actions()
          },
          3000, StreamStart + 200,
          [](Cell& c) {
-             c.pump.after(6000, [&c] { c.dialog().surveillanceButton()->click(); });
+             // After the start's identify and status read, which beside a
+             // device that never goes quiet take two 2-second drains each.
+             c.pump.after(12'000, [&c] { c.dialog().surveillanceButton()->click(); });
              c.dialog().surveillanceButton()->click();
              return c.dialog().exitButton()->isEnabled();
          },
@@ -255,7 +257,7 @@ const std::vector<Action>& actions()
          },
          3000, StreamStart + 200,
          [](Cell& c) {
-             c.pump.after(6000, [&c] { c.calibration->logButton()->click(); });
+             c.pump.after(12'000, [&c] { c.calibration->logButton()->click(); });
              c.calibration->logButton()->click();
              return c.calibration->exitButton()->isEnabled();
          },

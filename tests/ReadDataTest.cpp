@@ -645,3 +645,98 @@ TEST_F(ReadDataToTargetFixture, AnIncompleteDownloadNeverReplacesAFileThatIsTher
     EXPECT_EQ(contentOf(target).mid(81), bytesOf(memory, memory.size()));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
 }
+
+// After an Abort the logger goes on sending the rest of its memory, and no
+// command stops it. The dialog waits for it, says so and how long it takes,
+// and the next command then finds a quiet logger.
+TEST_F(ReadDataFixture, AnAbortWaitsForTheRestOfTheDumpThenTheLoggerAnswersAgain)
+{
+    logger.setMemory(pattern(30'000)); // 5.2 s at the line rate
+    std::int64_t abortedAtMs = 0;
+    pump.at(pump.nowMs() + 1500, [&] {
+        abortedAtMs = pump.nowMs();
+        reader->abortButton()->click();
+    });
+    QString waitText;
+    QString waitCaption;
+    bool exitDuringWait = true;
+    std::function<void()> look = [&] {
+        if (waitText.isEmpty() && reader->abortButton()->text() != QStringLiteral("Abort")) {
+            waitText = reader->progressText()->text();
+            waitCaption = reader->abortButton()->text();
+            exitDuringWait = reader->exitButton()->isEnabled();
+        }
+        if (reader->readButton()->isEnabled() && abortedAtMs > 0)
+            return;
+        pump.after(10, look);
+    };
+    pump.after(10, look);
+    reader->readButton()->click();
+    const auto& procedure = reader->procedure();
+    const std::uint64_t rest = 30'000 - procedure.lastBytesRead();
+    EXPECT_GT(rest, 15'000u);
+    EXPECT_EQ(waitCaption, QStringLiteral("Stop Waiting"));
+    EXPECT_FALSE(exitDuringWait);
+    EXPECT_TRUE(waitText.startsWith(
+        QStringLiteral("After the Abort the logger goes on sending the rest of its memory: ")))
+        << waitText.toStdString();
+    EXPECT_TRUE(waitText.contains(QStringLiteral(" s at 57600 baud."))) << waitText.toStdString();
+    EXPECT_FALSE(waitText.contains(QStringLiteral("off and on")));
+    // It ended with the stream, not before.
+    EXPECT_GE(pump.nowMs() - abortedAtMs, static_cast<std::int64_t>(rest * 1000 / 5760));
+    EXPECT_LT(pump.nowMs() - abortedAtMs, static_cast<std::int64_t>(rest * 1000 / 5760) + 1000);
+    EXPECT_EQ(procedure.lastRestOfDump(), 0u);
+    EXPECT_EQ(reader->abortButton()->text(), QStringLiteral("Abort"));
+    EXPECT_FALSE(reader->abortButton()->isEnabled());
+    EXPECT_TRUE(reader->exitButton()->isEnabled());
+    EXPECT_TRUE(reader->progressText()->text().contains(QStringLiteral(" of 30000 bytes")))
+        << reader->progressText()->text().toStdString();
+
+    // The next command: a quiet line and a logger that answers at once.
+    const std::int64_t before = pump.nowMs();
+    Exchange exchange(link, pump, prompts);
+    prompts.clear();
+    EXPECT_EQ(exchange.identify(DeviceKind::Logger), IdentifyResult::Identified);
+    EXPECT_LT(pump.nowMs() - before, 300);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+TEST_F(ReadDataFixture, ALongRestOfTheDumpSaysThatSwitchingOffEndsItAndAbortStopsTheWait)
+{
+    logger.setMemory(std::vector<std::uint8_t>(2'000'000, 0x5A)); // almost 6 minutes
+    pump.at(pump.nowMs() + 1000, [this] { reader->abortButton()->click(); });
+    QString waitText;
+    std::int64_t stoppedAtMs = 0;
+    std::function<void()> look = [&] {
+        if (reader->abortButton()->text() == QStringLiteral("Stop Waiting")) {
+            waitText = reader->progressText()->text();
+            pump.after(3000, [&] {
+                stoppedAtMs = pump.nowMs();
+                reader->abortButton()->click();
+            });
+            return;
+        }
+        pump.after(10, look);
+    };
+    pump.after(10, look);
+    reader->readButton()->click();
+    EXPECT_TRUE(waitText.contains(QStringLiteral("That is more than a few minutes: switching the "
+                                                 "logger off and on ends it at once.")))
+        << waitText.toStdString();
+    EXPECT_TRUE(waitText.contains(QStringLiteral(" min "))) << waitText.toStdString();
+    // The second press ends the wait at once, and says what goes on.
+    EXPECT_LT(pump.nowMs() - stoppedAtMs, 200);
+    const auto& procedure = reader->procedure();
+    EXPECT_GT(procedure.lastRestOfDump(), 1'900'000u - 6000u * 5u);
+    EXPECT_TRUE(reader->progressText()->text().startsWith(
+        QStringLiteral("The logger is still sending the rest of its memory for about ")))
+        << reader->progressText()->text().toStdString();
+    EXPECT_TRUE(reader->readButton()->isEnabled());
+
+    // A command meanwhile is told that the logger is busy sending, not that
+    // it is another device.
+    prompts.clear();
+    Exchange exchange(link, pump, prompts);
+    EXPECT_EQ(exchange.identify(DeviceKind::Logger), IdentifyResult::StillSending);
+    EXPECT_EQ(prompts.messages(), QStringList{Exchange::stillSendingMessage()});
+}

@@ -145,7 +145,13 @@ void checkRepositoryFile(Bytes input)
                       static_cast<qint64>(input.size()),
               "the earlier file can be put in place");
     }
-    const LoggerStatus status(SimulatedLogger::typicalStatus());
+    // A logger with more data than any input holds: only a header of
+    // another logger, implant or logging start makes the file another
+    // session's.
+    SimulatedLogger::StatusBlock block = SimulatedLogger::typicalStatus();
+    for (std::size_t i = 0; i < 4; ++i)
+        block[20 + i] = static_cast<std::uint8_t>(LoggerStatus::LargeCapacity >> (8 * i));
+    const LoggerStatus status(block);
     const std::size_t signatureBytes = std::min(input.size(), DataFile::SignatureSize);
     const bool startsLikeDataFile =
         std::equal(input.begin(), input.begin() + static_cast<long>(signatureBytes),
@@ -172,11 +178,26 @@ void checkRepositoryFile(Bytes input)
         const std::uint64_t held = input.size() - headerEnd;
         const std::uint32_t count = u32(input.data() + 29);
         expected = count <= held ? count : static_cast<std::uint32_t>(held / 100 * 100);
-        check(opened == RepositoryFile::Opened::Resumed && position == expected,
-              "a data file resumes from its count, or from the last whole chunk it holds");
-        check(afterFile.left(static_cast<qsizetype>(headerEnd)) == expectedHead(status, position) &&
-                  std::ranges::equal(after.subspan(headerEnd), input.subspan(headerEnd)),
-              "resuming rewrites the header only");
+        const auto& now = status.bytes();
+        const bool sameSession =
+            input[9 + 46] == now[46] && input[9 + 47] == now[47] &&
+            std::equal(now.begin() + 53, now.begin() + 59, input.begin() + 9 + 53);
+        if (sameSession) {
+            check(opened == RepositoryFile::Opened::Resumed && position == expected,
+                  "a data file resumes from its count, or from the last whole chunk it holds");
+            check(afterFile.left(static_cast<qsizetype>(headerEnd)) ==
+                          expectedHead(status, position) &&
+                      std::ranges::equal(after.subspan(headerEnd), input.subspan(headerEnd)),
+                  "resuming rewrites the header only");
+        } else {
+            check(opened == RepositoryFile::Opened::NewSession && position == 0,
+                  "a file of another logging session is never resumed");
+            check(!repository.keptPath().isEmpty() &&
+                      std::ranges::equal(bytesOf(readAll(repository.keptPath())), input),
+                  "the file of another session is kept as it was");
+            check(afterFile == expectedHead(status, 0), "the new session begins a new file");
+            QFile::remove(repository.keptPath());
+        }
     }
 
     // The next chunk lands at its offset; the finished document is the new
