@@ -81,8 +81,12 @@ HerdStore::Opened HerdStore::open(std::unique_ptr<HerdConnection> connection,
         zoneId = QTimeZone::systemTimeZoneId();
     if (!QTimeZone(zoneId).isValid())
         zoneId = "UTC";
-    bool written = db.beginWrite();
-    if (written) {
+    // Only a new store is written to: opening never waits for another
+    // program's import.
+    HerdStatement* read = store->statement(
+        QStringLiteral("SELECT value FROM store_setting WHERE name = 'time_zone'"));
+    bool found = read != nullptr && read->next();
+    if (!found && db.ok() && db.beginWrite()) {
         HerdStatement* insert = store->statement(
             QStringLiteral("INSERT INTO store_setting (name, value) VALUES ('time_zone', ?) "
                            "ON CONFLICT (name) DO NOTHING"));
@@ -90,11 +94,12 @@ HerdStore::Opened HerdStore::open(std::unique_ptr<HerdConnection> connection,
             insert->bindText(1, QString::fromLatin1(zoneId));
             insert->run();
         }
-        written = db.commit();
+        read = db.commit() ? store->statement(QStringLiteral(
+                                 "SELECT value FROM store_setting WHERE name = 'time_zone'"))
+                           : nullptr;
+        found = read != nullptr && read->next();
     }
-    HerdStatement* read = store->statement(
-        QStringLiteral("SELECT value FROM store_setting WHERE name = 'time_zone'"));
-    if (!written || read == nullptr || !read->next())
+    if (!found)
         return {nullptr,
                 QCoreApplication::translate("HerdStore", "The herd store %1 cannot be opened: %2")
                     .arg(shown, db.errorText())};

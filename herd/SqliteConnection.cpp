@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -181,16 +183,27 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, bo
     // Reading the schema is where a file that is no database shows itself.
     // Write-ahead logging lets readers go on while an import writes; every
     // commit reaches the disk before it counts; the log shrinks back after
-    // a large import; an import's pages stay in memory (32 MiB).
-    if (!connection->execute(QStringLiteral("SELECT count(*) FROM sqlite_master")) ||
-        !connection->execute(QStringLiteral("PRAGMA journal_mode = WAL")) ||
-        !connection->execute(QStringLiteral("PRAGMA synchronous = FULL")) ||
-        !connection->execute(QStringLiteral("PRAGMA journal_size_limit = 8388608")) ||
-        !connection->execute(QStringLiteral("PRAGMA cache_size = -32768")) ||
-        !connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"))) {
-        if (error != nullptr)
-            *error = connection->errorText();
-        return nullptr;
+    // a large import; an import's pages stay in memory (32 MiB). While
+    // another program makes the same new store, a step may find it locked
+    // where SQLite does not wait: it is tried again, up to the busy time.
+    const QStringList setup{QStringLiteral("SELECT count(*) FROM sqlite_master"),
+                            QStringLiteral("PRAGMA journal_mode = WAL"),
+                            QStringLiteral("PRAGMA synchronous = FULL"),
+                            QStringLiteral("PRAGMA journal_size_limit = 8388608"),
+                            QStringLiteral("PRAGMA cache_size = -32768"),
+                            QStringLiteral("PRAGMA foreign_keys = ON")};
+    QElapsedTimer waited;
+    waited.start();
+    for (const QString& sql : setup) {
+        while (!connection->execute(sql)) {
+            if (connection->failure() != Failure::Busy || waited.elapsed() > busyMilliseconds) {
+                if (error != nullptr)
+                    *error = connection->errorText();
+                return nullptr;
+            }
+            connection->clearError();
+            QThread::msleep(20);
+        }
     }
     return connection;
 }
@@ -225,8 +238,19 @@ bool SqliteConnection::execute(const QString& sql)
     return true;
 }
 
+void SqliteConnection::finishStatements()
+{
+    // A statement left on a row keeps its snapshot of the database, which
+    // would keep this connection from writing after another one did.
+    for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s != nullptr;
+         s = sqlite3_next_stmt(m_db, s))
+        if (sqlite3_stmt_busy(s) != 0)
+            sqlite3_reset(s);
+}
+
 bool SqliteConnection::beginWrite()
 {
+    finishStatements();
     // IMMEDIATE takes the write lock at once (waiting through the busy
     // time-out), so that two importers never both read and then both try
     // to write.
@@ -236,6 +260,7 @@ bool SqliteConnection::beginWrite()
 
 bool SqliteConnection::beginRead()
 {
+    finishStatements();
     m_inTransaction = execute(QStringLiteral("BEGIN"));
     return m_inTransaction;
 }
@@ -248,6 +273,7 @@ bool SqliteConnection::commit()
         rollback();
         return false;
     }
+    finishStatements();
     if (!execute(QStringLiteral("COMMIT"))) {
         rollback();
         return false;
@@ -258,6 +284,7 @@ bool SqliteConnection::commit()
 
 void SqliteConnection::rollback()
 {
+    finishStatements();
     if (sqlite3_get_autocommit(m_db) == 0)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_inTransaction = false;

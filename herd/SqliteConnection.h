@@ -45,6 +45,7 @@ public:
 
 private:
     SqliteConnection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+    void finishStatements();
 
     sqlite3* m_db = nullptr;
     QString m_path;
