@@ -474,16 +474,21 @@ std::vector<AnimalRow> HerdStore::animals()
         int utcOffset;
         std::int64_t imported;
     };
-    std::vector<SessionDownload> sessions;
+    std::map<std::pair<int, int>, std::vector<SessionDownload>> sessions;
     if (HerdStatement* s = statement(QStringLiteral(
             "SELECT s.logger_id, s.implant_id, s.first_time, s.last_time, s.utc_offset_s, "
             "MAX(d.imported_utc) FROM session s JOIN download d ON d.session_id = s.id WHERE "
             "s.first_time IS NOT NULL GROUP BY s.id, s.logger_id, s.implant_id, s.first_time, "
             "s.last_time, s.utc_offset_s"))) {
-        while (s->next())
-            sessions.push_back({static_cast<int>(s->intValue(0)), static_cast<int>(s->intValue(1)),
-                                s->intValue(2), s->intValue(3), static_cast<int>(s->intValue(4)),
-                                s->intValue(5)});
+        while (s->next()) {
+            const SessionDownload row{static_cast<int>(s->intValue(0)),
+                                      static_cast<int>(s->intValue(1)),
+                                      s->intValue(2),
+                                      s->intValue(3),
+                                      static_cast<int>(s->intValue(4)),
+                                      s->intValue(5)};
+            sessions[{row.loggerId, row.implantId}].push_back(row);
+        }
     }
     for (AnimalRow& a : rows) {
         for (const DeploymentRow& d : a.deployments) {
@@ -497,13 +502,15 @@ std::vector<AnimalRow> HerdStore::animals()
             const auto f = fevers.find(d.id);
             if (f != fevers.end())
                 a.feverEpisodesLast7Days += f->second;
-            for (const SessionDownload& s : sessions) {
+            const auto pair = sessions.find({d.loggerId, d.implantId});
+            if (pair == sessions.end())
+                continue;
+            for (const SessionDownload& s : pair->second) {
                 // Without the drift: a session belongs to the deployment
                 // when its records (to within a day) fall in it.
                 const std::int64_t first = s.firstTime - s.utcOffset;
                 const std::int64_t last = s.lastTime - s.utcOffset;
-                if (s.loggerId != d.loggerId || s.implantId != d.implantId ||
-                    last < d.fromUtc - Day || (d.toUtc && first > *d.toUtc + Day))
+                if (last < d.fromUtc - Day || (d.toUtc && first > *d.toUtc + Day))
                     continue;
                 if (!a.lastDownloadUtc || s.imported > *a.lastDownloadUtc)
                     a.lastDownloadUtc = s.imported;
