@@ -95,7 +95,10 @@ public:
     virtual bool execute(const QString& sql) = 0;
 
     // A transaction that writes: it waits for other writers (up to the busy
-    // time-out) and sees everything they committed.
+    // time-out) and sees everything they committed. Writers take turns
+    // (SQLite: BEGIN IMMEDIATE; a server backend takes a transaction-level
+    // lock of the store, such as an advisory lock), so that an import reads
+    // what is stored and writes what is new without another import between.
     virtual bool beginWrite() = 0;
     // A transaction that only reads, from one consistent state.
     virtual bool beginRead() = 0;

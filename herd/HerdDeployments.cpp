@@ -33,7 +33,9 @@ std::optional<std::int64_t> HerdStore::animalId(const QString& name)
     s->bindText(1, name);
     if (!s->next())
         return std::nullopt;
-    return s->intValue(0);
+    const std::int64_t id = s->intValue(0);
+    s->reset();
+    return id;
 }
 
 QString HerdStore::uniqueAnimalName(const QString& wanted)

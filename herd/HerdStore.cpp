@@ -212,7 +212,10 @@ std::optional<HerdStore::Session> HerdStore::findSession(int loggerId, const QSt
     s->bindText(2, key);
     if (!s->next())
         return std::nullopt;
-    return readSession<Session>(*s);
+    Session session = readSession<Session>(*s);
+    // Done with it: a statement left on a row would hold its snapshot.
+    s->reset();
+    return session;
 }
 
 std::optional<HerdStore::Session> HerdStore::sessionById(std::int64_t id)
@@ -224,7 +227,10 @@ std::optional<HerdStore::Session> HerdStore::sessionById(std::int64_t id)
     s->bindInt(1, id);
     if (!s->next())
         return std::nullopt;
-    return readSession<Session>(*s);
+    Session session = readSession<Session>(*s);
+    // Done with it: a statement left on a row would hold its snapshot.
+    s->reset();
+    return session;
 }
 
 std::vector<HerdStore::Session> HerdStore::sessionsOfPair(int loggerId, int implantId)
@@ -366,6 +372,7 @@ std::vector<KnownLogger> HerdStore::knownLoggers()
         a->bindInt(2, k.implantId);
         if (a->next())
             k.animal = a->textValue(0);
+        a->reset();
     }
     return rows;
 }
