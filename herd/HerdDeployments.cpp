@@ -87,17 +87,10 @@ bool HerdStore::coverRecords(int loggerId, int implantId, const std::vector<std:
             uniqueAnimalName(QCoreApplication::translate("HerdStore", "Implant %1 / Logger %2")
                                  .arg(implantId)
                                  .arg(loggerId));
-        HerdStatement* animal = statement(
-            QStringLiteral("INSERT INTO animal (name, ear_tag, notes, created_utc, automatic) "
-                           "VALUES (?, '', '', ?, 1) RETURNING id"));
-        if (animal == nullptr)
+        const std::optional<std::int64_t> made = insertAnimal(name, true);
+        if (!made)
             return false;
-        animal->bindText(1, name);
-        animal->bindInt(2, nowUtc());
-        if (!animal->next())
-            return false;
-        const std::int64_t animalId = animal->intValue(0);
-        animal->reset();
+        const std::int64_t animalId = *made;
         HerdStatement* deploy = statement(QStringLiteral(
             "INSERT INTO deployment (animal_id, logger_id, implant_id, from_utc, to_utc, "
             "from_automatic, records, days) VALUES (?, ?, ?, ?, ?, 1, 0, 0) RETURNING id"));
@@ -160,15 +153,25 @@ bool HerdStore::addAnimal(const QString& name, QString* error)
                     .arg(wanted);
             return false;
         }
-        HerdStatement* s = statement(
-            QStringLiteral("INSERT INTO animal (name, ear_tag, notes, created_utc, automatic) "
-                           "VALUES (?, '', '', ?, 0)"));
-        if (s == nullptr)
-            return false;
-        s->bindText(1, wanted);
-        s->bindInt(2, nowUtc());
-        return s->run();
+        return insertAnimal(wanted, false).has_value();
     });
+}
+
+std::optional<std::int64_t> HerdStore::insertAnimal(const QString& name, bool automatic)
+{
+    HerdStatement* s = statement(
+        QStringLiteral("INSERT INTO animal (name, ear_tag, notes, created_utc, automatic) "
+                       "VALUES (?, '', '', ?, ?) RETURNING id"));
+    if (s == nullptr)
+        return std::nullopt;
+    s->bindText(1, name);
+    s->bindInt(2, nowUtc());
+    s->bindInt(3, automatic ? 1 : 0);
+    if (!s->next())
+        return std::nullopt;
+    const std::int64_t id = s->intValue(0);
+    s->reset();
+    return id;
 }
 
 bool HerdStore::renameAnimal(const QString& name, const QString& newName, QString* error)

@@ -128,6 +128,8 @@ private:
     bool updateAnimal(const QString& name, const QString& sql, const QString& value,
                       QString* error);
     QString uniqueAnimalName(const QString& wanted);
+    // A new animal's ID; `automatic` when an import makes it.
+    std::optional<std::int64_t> insertAnimal(const QString& name, bool automatic);
 
     ImportResult importDecoded(const DataDocument& document, const StreamBlocks& blocks,
                                const QString& path, const ImportOptions& options,
