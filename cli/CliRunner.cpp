@@ -5,6 +5,7 @@
 #include "cli/DataCliCommands.h"
 #include "cli/DeviceCliCommands.h"
 #include "cli/ExplorerCliCommands.h"
+#include "cli/HerdCliCommands.h"
 #include "cli/LoggerCliCommands.h"
 #include "cli/LoggerToolsCliCommands.h"
 
@@ -26,7 +27,8 @@ const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLite
 
 bool takesValue(const QString& argument)
 {
-    return argument == QLatin1String("--port") || argument == QLatin1String("--data-dir");
+    return argument == QLatin1String("--port") || argument == QLatin1String("--data-dir") ||
+           argument == QLatin1String("--store");
 }
 
 } // namespace
@@ -36,8 +38,9 @@ CliRunner::CliRunner(std::FILE* out, std::FILE* err, CliInterrupt* interrupt)
     m_cli.out = out;
     m_cli.err = err;
     m_cli.interrupt = interrupt;
-    for (auto&& group : {deviceCliCommands(), loggerCliCommands(), loggerToolsCliCommands(),
-                         baseCliCommands(), dataCliCommands(), explorerCliCommands()})
+    for (auto&& group :
+         {deviceCliCommands(), loggerCliCommands(), loggerToolsCliCommands(), baseCliCommands(),
+          dataCliCommands(), explorerCliCommands(), herdCliCommands()})
         m_commands.insert(m_commands.end(), group.begin(), group.end());
 }
 

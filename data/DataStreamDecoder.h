@@ -29,6 +29,9 @@ struct RecordValues {
 //   recordBegins(int implantId, CivilTime date), recordEnds(const RecordValues&),
 //   groupBegins(int implantId, CivilTime date), groupValue(int value), groupEnds(),
 //   endOfStream().
+// A consumer that also has `itemAt(std::size_t streamOffset)` learns, just
+// before each recordBegins and groupBegins, where in the data stream (from
+// its first byte) that record or group begins.
 // The decoder allocates nothing and formats nothing; it is one pass over the
 // bytes with a small state machine.
 class DataStreamDecoder {
@@ -79,7 +82,14 @@ void DataStreamDecoder::decode(const DataDocument& document, Consumer& consumer,
     std::array<std::uint8_t, 11> payload{};
     int payloadCount = 0;
 
+    const std::uint8_t* const first = bytes + DataDocument::HeaderSize;
+    const std::uint8_t* p = first;
+    auto tellPosition = [&] {
+        if constexpr (requires { consumer.itemAt(std::size_t{}); })
+            consumer.itemAt(static_cast<std::size_t>(p - first));
+    };
     auto beginRecord = [&](bool advance) {
+        tellPosition();
         if (advance)
             current = current.plusSeconds(interval);
         latestRecord = current;
@@ -93,7 +103,7 @@ void DataStreamDecoder::decode(const DataDocument& document, Consumer& consumer,
     };
     auto isValue = [](std::uint8_t b) { return b >= LowestHeartRate && b <= HighestHeartRate; };
 
-    for (const std::uint8_t* p = bytes + DataDocument::HeaderSize; p < stop; ++p) {
+    for (; p < stop; ++p) {
         const std::uint8_t b = *p;
         switch (state) {
         case State::InRecord:
@@ -131,6 +141,7 @@ void DataStreamDecoder::decode(const DataDocument& document, Consumer& consumer,
             } else if (b == RecordStart) {
                 beginRecord(true);
             } else {
+                tellPosition();
                 consumer.groupBegins(implant, latestRecord);
                 if (isValue(b))
                     consumer.groupValue(b);

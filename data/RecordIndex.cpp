@@ -106,6 +106,36 @@ RecordIndex::RecordIndex(const DataDocument& document, CivilTime pcClock) : m_pc
     m_groupOrder = timeOrder(m_groupTime, m_groupTime.size());
 }
 
+RecordIndex RecordIndex::fromColumns(Columns columns)
+{
+    const std::size_t records = columns.recordTime.size();
+    RecordIndex index;
+    const bool consistent =
+        columns.body.size() == records && columns.collar.size() == records &&
+        columns.activity.size() == records && columns.headDown.size() == records &&
+        columns.headChanges.size() == records &&
+        columns.groupStart.size() == columns.groupTime.size() &&
+        std::is_sorted(columns.groupStart.begin(), columns.groupStart.end()) &&
+        (columns.groupStart.empty() || columns.groupStart.back() <= columns.values.size());
+    if (!consistent)
+        return index;
+    index.m_implantId = columns.implantId;
+    index.m_loggerId = columns.loggerId;
+    index.m_intervalSeconds = columns.intervalSeconds;
+    index.m_recordTime = std::move(columns.recordTime);
+    index.m_body = std::move(columns.body);
+    index.m_collar = std::move(columns.collar);
+    index.m_activity = std::move(columns.activity);
+    index.m_headDown = std::move(columns.headDown);
+    index.m_headChanges = std::move(columns.headChanges);
+    index.m_groupTime = std::move(columns.groupTime);
+    index.m_groupStart = std::move(columns.groupStart);
+    index.m_values = std::move(columns.values);
+    index.m_recordOrder = timeOrder(index.m_recordTime, records);
+    index.m_groupOrder = timeOrder(index.m_groupTime, index.m_groupTime.size());
+    return index;
+}
+
 std::pair<std::size_t, std::size_t> RecordIndex::recordsBetween(std::int64_t from,
                                                                 std::int64_t to) const
 {

@@ -23,6 +23,28 @@ public:
     // any timestamp, as for the panes and the export.
     RecordIndex(const DataDocument& document, CivilTime pcClock);
 
+    // Records and heart-rate groups gathered elsewhere (an animal's timeline
+    // across downloads), one array per field. Every record has its values;
+    // `groupStart` holds each group's first value in `values`. The order
+    // given is the "stream order"; the time order is worked out as for a
+    // decoded download.
+    struct Columns {
+        int implantId = 0;
+        int loggerId = 0;
+        int intervalSeconds = 0;
+        std::vector<std::int64_t> recordTime;
+        std::vector<std::int16_t> body;
+        std::vector<std::int16_t> collar;
+        std::vector<std::uint16_t> activity;
+        std::vector<std::uint8_t> headDown;
+        std::vector<std::uint8_t> headChanges;
+        std::vector<std::int64_t> groupTime;
+        std::vector<std::uint32_t> groupStart;
+        std::vector<std::uint8_t> values;
+    };
+    // Empty when the columns disagree in length.
+    static RecordIndex fromColumns(Columns columns);
+
     RecordIndex(RecordIndex&&) noexcept = default;
     RecordIndex& operator=(RecordIndex&&) noexcept = default;
     RecordIndex(const RecordIndex&) = delete;

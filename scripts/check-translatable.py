@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FOLDERS = ['app', 'base', 'cli', 'data', 'link', 'logger', 'widgets']
+FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'widgets']
 # Files whose texts are the contents of reports and logs.
 FILE_FORMATS = {'logger/StatusReport.cpp', 'base/BaseReport.cpp', 'logger/SurveillanceReader.cpp'}
 S = r'"(?:[^"\\\n]|\\.)*"'
@@ -28,6 +28,9 @@ KEPT = {'BT', 'HB', 'LG', 'MS', 'Start Log:', 'Stop Log:', 'Start of Log:', 'Dej
         'PORT', 'DEVICE', 'CELSIUS', 'DATE', 'HOURS', 'WxH', '[file]', 'N', 'FILE', 'S', 'LIST'}
 KEPT_PREFIXES = ('<', ';', '/', 'Recent File', 'ImpID', '_ImpID', 'implant %1', 'FW revision: %1',
                  'HW revision: %1', 'harvane-cli ')
+# SQL statements, clauses and type names (the herd store's queries).
+SQL = re.compile(r'^\s*(SELECT|INSERT|UPDATE|DELETE|CREATE|PRAGMA|BEGIN|COMMIT|ROLLBACK|ON CONFLICT)'
+                 r'\b|^[a-z_.]+ (=|>=|<=) \?|^[A-Z][A-Z ]+$|^\{[a-z]+\}$')
 NOT_SHOWN_CONTEXT = re.compile(
     r'(setObjectName|objectName|findChild|setProperty|property|QStandardPaths|QSettings|value|'
     r'setValue|mkpath|filePath|QFile|QDir|startsWith|endsWith|contains|isSet|lookup|fromString|'
@@ -40,7 +43,7 @@ def shown(parts, before):
         return False
     if re.search(r'\.(bin|txt|csv|png|qch|qhc|html|qm|log|desktop)\b', text) and ' ' not in text:
         return False
-    if re.fullmatch(r'[a-z0-9_:\-./%]+', text):
+    if re.fullmatch(r'[a-z0-9_:\-./%]+', text) or SQL.search(text):
         return False
     # Identifiers (QSQLITE, defaultHomepage) and file patterns (*.qhp).
     if re.fullmatch(r'[A-Z0-9_]+|[a-z]+(?:[A-Z][a-z0-9]*)+', text) or text.startswith('*'):

@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev qt6-serialport-dev libxkbcommon-dev fonts-dejavu-core
   qt6-tools-dev qt6-documentation-tools qt6-l10n-tools libqt6sql6-sqlite
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The herd store on SQLite's C API; the sqlite3 shell for checks and the
+  # benchmark's comparison; strace for the tests that kill an import.
+  libsqlite3-dev sqlite3 strace
   xvfb xauth imagemagick poppler-utils
   # Tests that kill a program at a chosen system call (fault injection).
   strace

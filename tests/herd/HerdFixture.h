@@ -1,0 +1,138 @@
+#pragma once
+
+#include "data/DataDocument.h"
+#include "data/DataFile.h"
+#include "herd/HerdStore.h"
+#include "sim/LoggerStreamGenerator.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The backends the store tests run against: SQLite always; a server
+// backend when HARVANE_TEST_POSTGRESQL names a database to use.
+inline std::vector<std::string> herdTestBackends()
+{
+    std::vector<std::string> backends{"sqlite"};
+    if (!qEnvironmentVariableIsEmpty("HARVANE_TEST_POSTGRESQL"))
+        backends.push_back("postgresql");
+    return backends;
+}
+
+// A fresh, empty store of `backend` for one test: a new file in `folder`
+// for SQLite, the server named by HARVANE_TEST_POSTGRESQL otherwise.
+inline QString herdTestStoreUrl(const std::string& backend, const QTemporaryDir& folder)
+{
+    if (backend == "postgresql")
+        return qEnvironmentVariable("HARVANE_TEST_POSTGRESQL");
+    return QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("herd.sqlite"));
+}
+
+// One logging session of one logger: a lifelike memory from the simulated
+// devices' generator, and downloads of any part of it as data files.
+struct LoggerSession {
+    int loggerId = 12;
+    int implantId = 7;
+    int intervalSteps = 4;
+    QDateTime start; // the logging start, by the logger's clock
+    std::vector<std::uint8_t> memory;
+
+    LoggerSession(int logger, int implant, const QDateTime& loggingStart, std::size_t bytes,
+                  std::uint32_t seed = 1, int steps = 4)
+        : loggerId(logger), implantId(implant), intervalSteps(steps), start(loggingStart)
+    {
+        LoggerStreamGenerator generator(loggingStart, steps, seed);
+        memory = generator.generate(bytes);
+        memory.resize(bytes);
+    }
+
+    static std::uint8_t bcd(int v) { return static_cast<std::uint8_t>((v / 10) * 16 + v % 10); }
+
+    // The status block a download of `bytes` bytes starts with; the clock
+    // reads `clock` (default: the logging start).
+    QByteArray header(std::size_t bytes, const QDateTime& clock = {}) const
+    {
+        QByteArray h(72, '\0');
+        for (int i = 0; i < 4; ++i)
+            h[20 + i] = static_cast<char>((bytes >> (8 * i)) & 0xFF);
+        const QDateTime c = clock.isValid() ? clock : start;
+        const auto put = [&h](int at, const QDateTime& t) {
+            const int fields[6] = {t.time().second(), t.time().minute(), t.time().hour(),
+                                   t.date().day(),    t.date().month(),  t.date().year() - 2000};
+            for (int i = 0; i < 6; ++i)
+                h[at + i] = static_cast<char>(bcd(fields[i]));
+        };
+        put(25, c);
+        put(53, start);
+        h[5] = 3;
+        h[46] = static_cast<char>(implantId);
+        h[47] = static_cast<char>(loggerId);
+        h[48] = static_cast<char>(intervalSteps);
+        return h;
+    }
+
+    DataDocument download(std::size_t bytes, const QDateTime& clock = {}) const
+    {
+        QByteArray b = header(bytes, clock);
+        b.append(reinterpret_cast<const char*>(memory.data()), static_cast<qsizetype>(bytes));
+        return DataDocument(b);
+    }
+
+    // Writes a download of the first `bytes` bytes as a data file.
+    QString save(const QString& path, std::size_t bytes, const QDateTime& clock = {}) const
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(DataFile::save(path, download(bytes, clock))) << path.toStdString();
+        return path;
+    }
+};
+
+// A fresh store of the backend under test, in the time zone of central
+// Europe (so that daylight saving time happens), with a scratch folder for
+// the data files.
+class HerdStoreTest : public ::testing::TestWithParam<std::string> {
+protected:
+    QTemporaryDir folder;
+    std::unique_ptr<HerdStore> store;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        store = openStore();
+        ASSERT_TRUE(store);
+    }
+
+    std::unique_ptr<HerdStore> openStore(const QByteArray& zone = "Europe/Berlin")
+    {
+        QString error;
+        const auto location = StoreLocation::parse(herdTestStoreUrl(GetParam(), folder), &error);
+        EXPECT_TRUE(location) << error.toStdString();
+        if (!location)
+            return nullptr;
+        HerdStore::OpenOptions options;
+        options.timeZoneForNewStore = zone;
+        auto opened = HerdStore::open(*location, options);
+        EXPECT_TRUE(opened.store) << opened.error.toStdString();
+        return std::move(opened.store);
+    }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    ImportResult import(const QString& file, const ImportOptions& options = {})
+    {
+        return store->importFile(file, options);
+    }
+
+    // The one animal of the store (tests that make one).
+    AnimalRow onlyAnimal()
+    {
+        const auto animals = store->animals();
+        EXPECT_EQ(animals.size(), 1U);
+        return animals.empty() ? AnimalRow{} : animals.front();
+    }
+};
