@@ -128,6 +128,7 @@ CMainFrame::CMainFrame(MainFrameServices services, QWidget* parent)
     m_watcher = new PortWatcher(m_services.ports, m_services.pump, this);
     connect(m_watcher, &PortWatcher::deviceArrived, this, &CMainFrame::onDeviceArrived);
     connect(m_watcher, &PortWatcher::deviceRemoved, this, &CMainFrame::onDeviceRemoved);
+    connect(m_watcher, &PortWatcher::polled, this, &CMainFrame::checkOpenPort);
     m_watcher->start();
     updateTitle();
     updateRecentFiles();
@@ -491,6 +492,9 @@ void CMainFrame::createStatusBar()
 
 void CMainFrame::guarded(const std::function<void()>& open)
 {
+    // A port that went away since the last look is shown closed first, so
+    // that the message and the window agree.
+    checkOpenPort();
     if (!isPortOpen()) {
         m_services.prompts.showMessage(tr("Please choose a COM port first!"));
         return;
@@ -559,15 +563,39 @@ void CMainFrame::onDeviceRemoved()
     // The open port's adapter is gone (the link may have noticed first and
     // closed itself): the port is closed and forgotten.
     if (m_portOpen) {
-        closePort();
-        m_portName.clear();
-        showPortName();
+        forgetLostPort();
+        return;
     }
+    fillPortList();
+}
+
+void CMainFrame::checkOpenPort()
+{
+    // The link closes itself when its device goes away (an adapter pulled
+    // out, the far end of a pseudo-terminal closed), also while the name is
+    // still listed: the window must not go on showing a port that no
+    // command can use.
+    if (m_portOpen && !m_services.link.isOpen())
+        forgetLostPort();
+}
+
+void CMainFrame::forgetLostPort()
+{
+    closePort();
+    m_portName.clear();
+    showPortName();
     fillPortList();
 }
 
 void CMainFrame::fillPortList()
 {
+    // A path that no longer exists (a pseudo-terminal whose program ended)
+    // leaves the list; one whose state cannot be told stays.
+    m_extraPorts.removeIf([this](const QString& name) {
+        return m_services.ports.presence(name) == PortPresence::Absent;
+    });
+    if (m_watcher != nullptr)
+        m_watcher->setExtraPorts(m_extraPorts);
     QStringList names = m_services.ports.portNames();
     for (const QString& extra : std::as_const(m_extraPorts)) {
         if (!names.contains(extra))
@@ -609,8 +637,25 @@ void CMainFrame::toggleExpertMode()
 
 void CMainFrame::chooseComPortDialog()
 {
+    auto listed = [this] {
+        QStringList names;
+        for (int i = 0; i < m_portList->count(); ++i)
+            names.append(m_portList->itemText(i));
+        return names;
+    };
     CCOMChooseDlg dialog(
-        m_services.ports, [this](const QString& name, int index) { choosePort(name, index); },
+        listed,
+        [this](const QString& name, int index) {
+            if (index >= 0) {
+                choosePort(name, index);
+                return;
+            }
+            // A typed name: a port the list does not offer. It joins the
+            // list once it has opened.
+            choosePort(name);
+            if (isPortOpen())
+                addPortToList(name);
+        },
         this);
     dialog.exec();
 }

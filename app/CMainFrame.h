@@ -100,6 +100,8 @@ public:
     void updateComPort();
     void onDeviceArrived();
     void onDeviceRemoved();
+    // Shows the port closed when its link has gone away since the last look.
+    void checkOpenPort();
     void toggleExpertMode();
     // File > Open and the command line.
     bool openDataFile(const QString& path);
@@ -119,6 +121,7 @@ private:
     void guarded(const std::function<void()>& open);
     void notBuiltYet(const QString& function);
     void closePort();
+    void forgetLostPort();
     void fillPortList();
     void selectPortInList();
     void showPortName();

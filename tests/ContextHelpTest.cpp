@@ -195,6 +195,10 @@ TEST_P(DialogHelp, EveryListedControlHasItsTextAndNoOtherPlaceHasOne)
         widgets.prepend(dialog.get());
         int offered = 0;
         for (QWidget* widget : widgets) {
+            // A drop-down list's popup is a window of its own, not a place
+            // in the dialog to click on.
+            if (widget->window() != dialog.get())
+                continue;
             // A part of a control (a list's viewport, a time field's editor)
             // counts as the control.
             int topic = 0;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -264,6 +265,51 @@ TEST_F(MainFrameFixture, ComPickOpensTheChosenPortAndStaysOpen)
     EXPECT_TRUE(frame().isPortOpen());
     EXPECT_EQ(frame().portName(), QStringLiteral("sim:logger"));
     EXPECT_EQ(listSelectionAfter, 1);
+}
+
+// A port the list does not offer (a pseudo-terminal, a device node the
+// system does not list) is typed and opened with Enter; it joins both lists
+// once it has opened. A name that does not open gets the usual message and
+// stays out of the lists.
+TEST_F(MainFrameFixture, ComPickOpensATypedPortTheListDoesNotOffer)
+{
+    ports.unplug(QStringLiteral("sim:logger"));
+    ports.createUnlisted(QStringLiteral("sim:logger"));
+    QStringList dialogListAfter;
+    QStringList messagesAfterBadName;
+    bool openAfterBadName = true;
+    bool stayedOpen = false;
+    bool opened = false;
+    whenModalOpens<CCOMChooseDlg>(
+        [&](CCOMChooseDlg& dialog) {
+            QComboBox* list = dialog.portList();
+            EXPECT_EQ(list->findText(QStringLiteral("sim:logger")), -1);
+            QTest::keyClicks(list, QStringLiteral("/dev/no-such-port"));
+            QTest::keyClick(list, Qt::Key_Return);
+            messagesAfterBadName = prompts.messages();
+            openAfterBadName = frame().isPortOpen();
+            list->clearEditText();
+            QTest::keyClicks(list, QStringLiteral("sim:logger"));
+            QTest::keyClick(list, Qt::Key_Return);
+            stayedOpen = dialog.isVisible();
+            for (int i = 0; i < list->count(); ++i)
+                dialogListAfter.append(list->itemText(i));
+            EXPECT_EQ(list->currentText(), QStringLiteral("sim:logger"));
+            dialog.exitButton()->click();
+        },
+        &opened);
+    frame().command(MainCommand::ChooseComPort)->trigger();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(messagesAfterBadName,
+              QStringList{QStringLiteral("Error could not create handle to serial port!")});
+    EXPECT_FALSE(openAfterBadName);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogListAfter, (QStringList{"sim:base", "sim:logger", "ttyUSB9"}));
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(frame().isPortOpen());
+    EXPECT_EQ(frame().portName(), QStringLiteral("sim:logger"));
+    EXPECT_EQ(frame().portList()->currentText(), QStringLiteral("sim:logger"));
+    EXPECT_EQ(frame().portList()->findText(QStringLiteral("/dev/no-such-port")), -1);
 }
 
 TEST_F(MainFrameFixture, ChooseComPortWorksOnlyWhileTheLeftPaneIsActive)

@@ -133,6 +133,7 @@ TEST_F(MainFrameFixture, TheToolbarEntryFollowsTheToolbar)
 
 TEST_F(MainFrameFixture, APortTheSystemDoesNotListCanBeAddedAndOpened)
 {
+    ports.createUnlisted(QStringLiteral("sim:logger-extra"));
     frame().addPortToList(QStringLiteral("sim:logger-extra"));
     EXPECT_GE(frame().portList()->findText(QStringLiteral("sim:logger-extra")), 0);
     // It stays through a refill of the list.
