@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -102,8 +103,12 @@ void COmbrelRepeaterConfigDlg::buildLayout()
     grid->addWidget(m_panel->packetsGroup(), 1, 0, 1, 2);
     grid->addWidget(m_panel->timeGroup(), 1, 2);
     grid->addWidget(surveillance, 2, 0, 1, 3);
+    // What an action came to, beside Exit: no message box to click away.
+    m_outcome = new QLabel(this);
+    m_outcome->setObjectName(QStringLiteral("OutcomeText"));
+    m_outcome->setWordWrap(true);
     auto* exitRow = new QHBoxLayout;
-    exitRow->addStretch();
+    exitRow->addWidget(m_outcome, 1);
     exitRow->addWidget(m_exit);
     grid->addLayout(exitRow, 3, 0, 1, 3);
 }
@@ -182,6 +187,11 @@ void COmbrelRepeaterConfigDlg::setSurveillanceCaption(const QString& caption)
 void COmbrelRepeaterConfigDlg::appendLogLine(const QString& line)
 {
     m_list->appendLine(line);
+}
+
+void COmbrelRepeaterConfigDlg::showOutcome(const QString& text)
+{
+    m_outcome->setText(text);
 }
 
 void COmbrelRepeaterConfigDlg::onIdLeft(QLineEdit* field)
