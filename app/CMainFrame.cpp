@@ -401,21 +401,21 @@ void CMainFrame::createMenus()
     view->addSeparator();
     view->addAction(command(MainCommand::DataExplorer));
 
-    QMenu* port = menuBar()->addMenu(tr("COM Port"));
+    QMenu* port = menuBar()->addMenu(tr("&COM Port"));
     port->addAction(command(MainCommand::ChooseComPort));
 
-    QMenu* logger = menuBar()->addMenu(tr("Logger"));
+    QMenu* logger = menuBar()->addMenu(tr("&Logger"));
     for (MainCommand which :
          {MainCommand::ReadData, MainCommand::LoggerSettings, MainCommand::EraseMemory,
           MainCommand::HeadPosThreshold, MainCommand::CalibrateFrequency})
         logger->addAction(command(which));
 
-    QMenu* base = menuBar()->addMenu(tr("Base Station"));
+    QMenu* base = menuBar()->addMenu(tr("&Base Station"));
     for (MainCommand which : {MainCommand::BaseReadSettings, MainCommand::ImplantSurveillance,
                               MainCommand::BaseReadData, MainCommand::BaseRevision})
         base->addAction(command(which));
 
-    QMenu* help = menuBar()->addMenu(tr("Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(command(MainCommand::HelpTopics));
     help->addSeparator();
     help->addAction(command(MainCommand::About));

@@ -4,6 +4,7 @@
 
 #include "link/UserPrompts.h"
 #include "widgets/BusyAnimation.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -26,13 +27,13 @@ COmbrelRepeaterConfigDlg::COmbrelRepeaterConfigDlg(DeviceContext context, QWidge
     m_procedure = std::make_unique<LoggerSettingsProcedure>(
         m_context, static_cast<LoggerSettingsView&>(*this));
 
-    connect(m_read, &QPushButton::clicked, this, [this] { m_procedure->readSettings(); });
-    connect(m_write, &QPushButton::clicked, this, [this] { m_procedure->writeSettings(); });
-    connect(m_start, &QPushButton::clicked, this, [this] { m_procedure->start(); });
-    connect(m_stop, &QPushButton::clicked, this, [this] { m_procedure->stop(); });
+    using KeyboardFocus::connectKeepingFocus;
+    connectKeepingFocus(m_read, [this] { m_procedure->readSettings(); });
+    connectKeepingFocus(m_write, [this] { m_procedure->writeSettings(); });
+    connectKeepingFocus(m_start, [this] { m_procedure->start(); });
+    connectKeepingFocus(m_stop, [this] { m_procedure->stop(); });
     connect(m_exit, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_surveillance, &QPushButton::clicked, this,
-            [this] { m_procedure->surveillanceClick(); });
+    connectKeepingFocus(m_surveillance, [this] { m_procedure->surveillanceClick(); });
     connect(m_deleteLog, &QPushButton::clicked, m_list, &LogListWidget::clear);
     connect(loggerIdField(), &QLineEdit::editingFinished, this,
             [this] { onIdLeft(loggerIdField()); });

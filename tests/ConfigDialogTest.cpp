@@ -416,3 +416,54 @@ TEST_F(ConfigDialogFixture, ExitWaitsWhileAnActionRuns)
     d.reject();
     EXPECT_EQ(rejected.count(), 1);
 }
+
+// From the keyboard: Tab goes from one thing to change or press to the
+// next, past the fields that only show what the logger reported; a button
+// pressed keeps the focus through its exchange, although its controls are
+// greyed while it runs.
+TEST_F(ConfigDialogFixture, TabSkipsDisplayFieldsAndPressedButtonsKeepTheFocus)
+{
+    auto& d = dialog();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.readButton()->setFocus();
+    QTest::keyClick(d.readButton(), Qt::Key_Space);
+    ASSERT_EQ(d.loggerIdField()->text(), QStringLiteral("12"));
+    EXPECT_TRUE(d.readButton()->hasFocus());
+
+    std::vector<QWidget*> tabbed;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed.push_back(QApplication::focusWidget());
+    }
+    auto reached = [&](QWidget* w) { return std::count(tabbed.begin(), tabbed.end(), w) > 0; };
+    for (QWidget* display :
+         std::initializer_list<QWidget*>{d.thresholdField(), d.usedMemoryField(), d.firmwareField(),
+                                         d.hardwareField(), d.validPacketsField()})
+        EXPECT_FALSE(reached(display)) << display->objectName().toStdString();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             d.loggerIdField(), d.implantIdField(), d.writeButton(), d.startButton(),
+             d.stopButton(), d.surveillanceButton(), d.exitButton()})
+        EXPECT_TRUE(reached(control)) << control->objectName().toStdString();
+
+    for (QPushButton* button : {d.writeButton(), d.readButton()}) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_TRUE(button->hasFocus()) << button->objectName().toStdString();
+    }
+    prompts.answerYesNo(YesNoAnswer::Yes);
+    d.startButton()->setFocus();
+    QTest::keyClick(d.startButton(), Qt::Key_Space);
+    EXPECT_EQ(logger.status()[50] & 0x01, 0x01);
+    EXPECT_TRUE(d.startButton()->hasFocus());
+
+    // A field whose value breaks its rule gets the focus with its message;
+    // the dialog then goes back to its opening state, where that field is
+    // greyed: the focus is back on Read Settings.
+    prompts.clear();
+    d.loggerIdField()->setText(QStringLiteral("x"));
+    d.readButton()->setFocus();
+    QTest::keyClick(d.readButton(), Qt::Key_Space);
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("Enter an integer.")});
+    EXPECT_TRUE(d.readButton()->hasFocus());
+}

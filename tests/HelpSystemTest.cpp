@@ -608,7 +608,7 @@ TEST_P(MainWindowHelp, ContextModeExplainsWhatTheNextClickLandsOn)
          [](MainWindowHelp& t) {
              QMenu* logger = nullptr;
              for (QAction* top : t.frame().menuBar()->actions()) {
-                 if (top->text() == QLatin1String("Logger"))
+                 if (top->text() == QLatin1String("&Logger"))
                      logger = top->menu();
              }
              ASSERT_NE(logger, nullptr);
@@ -661,7 +661,7 @@ TEST_P(MainWindowHelp, F1InAMenuExplainsTheHighlightedCommand)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
     QMenu* base = nullptr;
     for (QAction* top : frame().menuBar()->actions()) {
-        if (top->text() == QLatin1String("Base Station"))
+        if (top->text() == QLatin1String("&Base Station"))
             base = top->menu();
     }
     ASSERT_NE(base, nullptr);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 
@@ -95,8 +96,16 @@ TEST_F(MainFrameFixture, MenusCarryTheirLabelsAndShortcuts)
     QStringList titles;
     for (const QAction* menu : menus)
         titles.append(menu->text());
-    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "COM Port", "Logger", "Base Station",
-                                   "Help"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&COM Port", "&Logger",
+                                   "&Base Station", "&Help"}));
+    // Every menu opens from the keyboard, each with a key of its own.
+    QSet<QChar> keys;
+    for (const QString& title : std::as_const(titles)) {
+        const qsizetype amp = title.indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << title.toStdString();
+        keys.insert(title.at(amp + 1).toLower());
+    }
+    EXPECT_EQ(keys.size(), titles.size());
     EXPECT_EQ(menuLabels(menus[0]->menu()),
               (QStringList{"&New\tStrg+N", "Open...\tStrg+O", "&Save\tStrg+S", "Save &as...",
                            "&Print...\tStrg+P", "&Pageview", "Printview...", "Last used",
