@@ -26,6 +26,7 @@
 #include "link/UserPrompts.h"
 #include "logger/COmbrelRepeater.h"
 #include "logger/COmbrelRepeaterFreqCalibDlg.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -48,6 +49,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -73,6 +75,8 @@ CMainFrame::CMainFrame(MainFrameServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("MainFrame"));
+    // This window, the Data Explorer, help and every dialog: on the screen.
+    WindowPlacement::fitWindowsOnShow(this);
     m_logger = m_services.makeLogger ? m_services.makeLogger(*this)
                                      : std::make_unique<COmbrelRepeater>(*this);
     m_document = new CVelmoraDoc([this] { return m_logger.get(); }, this);
@@ -255,6 +259,8 @@ void CMainFrame::createActions()
                       "fever episodes"),
                    tr("Data Explorer"));
     explorer->setIcon(ToolbarIcons::dataExplorer());
+    // Its toolbar button says what it is: the curve alone is not found.
+    explorer->setIconText(tr("Explorer"));
     connect(explorer, &QAction::triggered, this, &CMainFrame::showDataExplorer);
 
     // COM Port: only while the left pane is the active one.
@@ -442,6 +448,9 @@ void CMainFrame::createToolBars()
     standard->addSeparator();
     standard->addAction(command(MainCommand::Print));
     standard->addAction(command(MainCommand::DataExplorer));
+    if (auto* button = qobject_cast<QToolButton*>(
+            standard->widgetForAction(command(MainCommand::DataExplorer))))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     standard->addAction(command(MainCommand::About));
     standard->addAction(command(MainCommand::ContextHelp));
     QAction* toggle = command(MainCommand::ToggleToolbar);

@@ -21,6 +21,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPageLayout>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -36,6 +38,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -226,9 +229,13 @@ CDataExplorerWnd::CDataExplorerWnd(CVelmoraDoc& document, DataExplorerServices s
     printMenu->addSeparator();
     printMenu->addAction(tr("Print Preview of All Records"), this, [this] { previewTable(false); });
     printMenu->addAction(tr("Print Preview of Shown Range"), this, [this] { previewTable(true); });
+    printMenu->addSeparator();
+    printMenu->addAction(tr("Print Plot..."), this, &CDataExplorerWnd::printPlotWithDialog);
+    printMenu->addAction(tr("Print Preview of Plot"), this, &CDataExplorerWnd::previewPlot);
     auto* print = new QToolButton(bar);
+    print->setObjectName(QStringLiteral("PrintButton"));
     print->setText(tr("Print"));
-    print->setToolTip(tr("Print the record table: all records or the shown range"));
+    print->setToolTip(tr("Print the record table (all records or the shown range) or the plot"));
     print->setMenu(printMenu);
     print->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(print);
@@ -653,5 +660,54 @@ void CDataExplorerWnd::previewTable(bool shownRange)
             [this, shownRange](QPrinter* printer) {
                 printTable(*printer, shownRange, MaxPreviewPages);
             });
+    preview.exec();
+}
+
+bool CDataExplorerWnd::printPlot(QPrinter& printer)
+{
+    if (!m_data)
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    // Drawn as on a screen and scaled to the page, so that text, lines and
+    // bands keep the proportions they have on the screen: a screen about 4.5
+    // pixels to the millimetre of paper, which prints the text at 8 to 10
+    // points; no taller than a wide screen's, so that a portrait page gets a
+    // readable plot at its top rather than stretched curves.
+    const double paperMm = printer.pageLayout().paintRect(QPageLayout::Millimeter).width();
+    const int width = std::clamp(static_cast<int>(paperMm * 4.5), 900, 1600);
+    const QRect page = painter.viewport();
+    const double scale = page.width() / static_cast<double>(width);
+    const int height =
+        std::min(static_cast<int>(page.height() / scale), static_cast<int>(width * 0.7));
+    painter.scale(scale, scale);
+    ExplorerPlotRenderer::Options options = m_plot->options();
+    options.font.setPixelSize(14);
+    const ExplorerPlotRenderer renderer(m_data.get(), options);
+    renderer.render(painter, QSize(width, height), m_plot->from(), m_plot->to());
+    return painter.end();
+}
+
+void CDataExplorerWnd::printPlotWithDialog()
+{
+    if (!m_data) {
+        m_services.prompts.showMessage(tr("No current logger data to be printed!"));
+        return;
+    }
+    QPrintDialog dialog(&m_services.printer, this);
+    if (dialog.exec() == QDialog::Accepted && !printPlot(m_services.printer))
+        m_services.prompts.showMessage(tr("Error: Can not print the plot!"));
+}
+
+void CDataExplorerWnd::previewPlot()
+{
+    if (!m_data) {
+        m_services.prompts.showMessage(tr("No current logger data to be printed!"));
+        return;
+    }
+    QPrintPreviewDialog preview(&m_services.printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { printPlot(*printer); });
     preview.exec();
 }

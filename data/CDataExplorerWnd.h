@@ -77,6 +77,12 @@ public:
     int printTable(QPrinter& printer, bool shownRange, int maxPages = INT_MAX);
     void printWithDialog(bool shownRange);
     void previewTable(bool shownRange);
+    // Prints the plots of the shown range on one page, with the title and
+    // the fever episodes. False when there
+    // is nothing to print or the printer cannot be used.
+    bool printPlot(QPrinter& printer);
+    void printPlotWithDialog();
+    void previewPlot();
 
 protected:
     void showEvent(QShowEvent* event) override;

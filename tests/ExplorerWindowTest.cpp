@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -100,6 +102,11 @@ TEST_F(ExplorerFixture, TheViewMenuAndTheToolbarOpenTheExplorer)
     ASSERT_NE(standard, nullptr);
     EXPECT_TRUE(standard->actions().contains(command));
     EXPECT_FALSE(command->icon().isNull());
+    // Its button says what it opens.
+    const auto* button = qobject_cast<QToolButton*>(standard->widgetForAction(command));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(button->text(), QStringLiteral("Explorer"));
 
     EXPECT_EQ(frame().dataExplorer(), nullptr);
     command->trigger();
@@ -422,6 +429,44 @@ TEST_F(ExplorerFixture, ThePrintedTableHasItsTitleHeadersUnitsAndPageNumbers)
     preview.reset();
     EXPECT_TRUE(pdfText(dataRoot.filePath(QStringLiteral("preview.pdf")), 2, 2)
                     .contains(QStringLiteral("printing prints all %1 pages").arg(pages)));
+}
+
+// The print menu offers the plot too: the shown range on one page, with its
+// title and the curves' names, as the window shows it.
+TEST_F(ExplorerFixture, ThePlotOfTheShownRangePrintsOnOnePage)
+{
+    frame().document().replaceData(herd(400), false);
+    CDataExplorerWnd& window = explorer();
+    const auto* print = window.findChild<QToolButton*>(QStringLiteral("PrintButton"));
+    ASSERT_NE(print, nullptr);
+    ASSERT_NE(print->menu(), nullptr);
+    QStringList entries;
+    for (const QAction* entry : print->menu()->actions())
+        entries << entry->text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Print Plot...")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Print Preview of Plot")));
+
+    window.plot()->setRange(CivilTime::fromFields(2024, 4, 5, 13, 0, 0).seconds(),
+                            CivilTime::fromFields(2024, 4, 5, 15, 59, 59).seconds());
+    const QString pdf = dataRoot.filePath(QStringLiteral("plot.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_TRUE(window.printPlot(printer));
+    }
+    const QString text = pdfText(pdf);
+    for (const char* part : {"Logger 21 · Implant 12", "2024-04-05 13:00 to 2024-04-05 15:59",
+                             "Body temperature (°C)", "Heart rate (/min)", "14:00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 1); // one page
+
+    // Nothing loaded: nothing printed, and the user is told.
+    frame().document().newDocument();
+    EXPECT_FALSE(window.printPlot(frame().printer()));
+    window.printPlotWithDialog();
+    EXPECT_EQ(prompts.messages(),
+              QStringList{QStringLiteral("No current logger data to be printed!")});
 }
 
 TEST_F(ExplorerFixture, ALongPrintAsksFirst)

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -562,6 +563,9 @@ TEST_P(MainWindowHelp, HelpTopicsAndF1OpenTheMainHelp)
     EXPECT_EQ(frame().help().window()->book()->fileName(),
               folder.filePath(QStringLiteral("harvane") + folder.extension()));
     EXPECT_EQ(frame().help().window()->tabs()->currentIndex(), 0);
+    // It asks for more room than this screen has: it gets what there is.
+    EXPECT_TRUE(
+        frame().screen()->availableGeometry().contains(frame().help().window()->frameGeometry()));
 
     QApplication::setActiveWindow(&frame());
     frame().leftPane()->setFocus();

@@ -1,5 +1,6 @@
 #include "app/CExpertDlg.h"
 #include "app/CVelmoraDoc.h"
+#include "data/CDataExplorerWnd.h"
 #include "data/CVelmoraView.h"
 #include "link/CCOMChooseDlg.h"
 #include "logger/COmbrelRepeaterAskBeforeErase.h"
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
@@ -374,4 +377,43 @@ TEST_F(MainFrameFixture, LoggerSettingsOpensTheSettingsDialogOnTheOpenPort)
     EXPECT_TRUE(opened);
     EXPECT_EQ(title, QStringLiteral("Harvane - Logger Settings"));
     EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+// Every window opens on the screen, whole: the Data Explorer and the help
+// window, which ask for more than this screen has, and Logger Settings in
+// expert mode, whose controls need more height than there is - it scrolls
+// them, so that Exit stays within reach.
+TEST_F(MainFrameFixture, EveryWindowOpensWithinTheScreen)
+{
+    frame().show();
+    const QRect screen = frame().screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(frame().frameGeometry()));
+
+    frame().command(MainCommand::DataExplorer)->trigger();
+    ASSERT_NE(frame().dataExplorer(), nullptr);
+    EXPECT_TRUE(screen.contains(frame().dataExplorer()->frameGeometry()))
+        << frame().dataExplorer()->width() << "x" << frame().dataExplorer()->height();
+    // Shown again after the user moved it half off the screen: back on it.
+    frame().dataExplorer()->close();
+    frame().dataExplorer()->move(screen.right() - 100, screen.bottom() - 100);
+    frame().command(MainCommand::DataExplorer)->trigger();
+    EXPECT_TRUE(screen.contains(frame().dataExplorer()->frameGeometry()));
+
+    whenModalOpens<CExpertDlg>([](CExpertDlg& dialog) { dialog.yesButton()->click(); });
+    frame().toggleExpertMode();
+    ASSERT_TRUE(frame().expertMode());
+    frame().choosePort(QStringLiteral("sim:logger"));
+    QRect dialogFrame;
+    bool scrolls = false;
+    bool exitInside = false;
+    whenModalOpens<COmbrelRepeaterConfigDlg>([&](COmbrelRepeaterConfigDlg& dialog) {
+        dialogFrame = dialog.frameGeometry();
+        scrolls = dialog.findChild<QScrollArea*>() != nullptr;
+        exitInside = dialog.isAncestorOf(dialog.exitButton());
+        dialog.exitButton()->click();
+    });
+    frame().command(MainCommand::LoggerSettings)->trigger();
+    EXPECT_TRUE(screen.contains(dialogFrame)) << dialogFrame.height();
+    EXPECT_TRUE(scrolls);
+    EXPECT_TRUE(exitInside);
 }
