@@ -220,9 +220,18 @@ CDataExplorerWnd::CDataExplorerWnd(CVelmoraDoc& document, DataExplorerServices s
     bar->addSeparator();
     bar->addAction(tr("Export PNG..."), this, &CDataExplorerWnd::exportPicture)
         ->setToolTip(tr("Save the plot as a PNG picture"));
-    bar->addAction(tr("Export CSV..."), this, &CDataExplorerWnd::exportRange)
-        ->setToolTip(tr("Save the records of the shown range as CSV, with the "
-                        "columns of the BT export"));
+    auto* csvMenu = new QMenu(this);
+    csvMenu->addAction(tr("Records of the Shown Range..."), this, &CDataExplorerWnd::exportRange);
+    csvMenu->addAction(tr("Heart Rate of the Shown Range..."), this,
+                       &CDataExplorerWnd::exportHeartRateRange);
+    auto* csv = new QToolButton(bar);
+    csv->setObjectName(QStringLiteral("ExportCsvButton"));
+    csv->setText(tr("Export CSV"));
+    csv->setToolTip(tr("Save the records (the columns of the BT export) or the heart rate (those "
+                       "of the HB export) of the shown range as CSV"));
+    csv->setMenu(csvMenu);
+    csv->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(csv);
     auto* printMenu = new QMenu(this);
     printMenu->addAction(tr("Print All Records..."), this, [this] { printWithDialog(false); });
     printMenu->addAction(tr("Print Shown Range..."), this, [this] { printWithDialog(true); });
@@ -571,20 +580,32 @@ bool CDataExplorerWnd::exportPicture()
 
 bool CDataExplorerWnd::exportRange()
 {
+    return exportRangeAs(tr("Save the shown range as CSV"), tr("BT %1 to %2.csv"),
+                         &CsvExport::writeRecords);
+}
+
+bool CDataExplorerWnd::exportHeartRateRange()
+{
+    return exportRangeAs(tr("Save the heart rate of the shown range as CSV"), tr("HB %1 to %2.csv"),
+                         &CsvExport::writeGroups);
+}
+
+bool CDataExplorerWnd::exportRangeAs(const QString& caption, const QString& nameAfterBase,
+                                     const RangeWriter& write)
+{
     if (!m_data) {
         m_services.prompts.showMessage(tr("No current logger data to be exported!"));
         return false;
     }
     const QString from = CivilTime::fromSeconds(m_plot->from()).toString().left(10);
     const QString to = CivilTime::fromSeconds(m_plot->to()).toString().left(10);
-    const QString path = askForFile(tr("Save the shown range as CSV"),
-                                    baseName() + tr("BT %1 to %2.csv").arg(from, to),
+    const QString path = askForFile(caption, baseName() + nameAfterBase.arg(from, to),
                                     tr("Comma-separated values (*.csv)"));
     if (path.isEmpty())
         return false;
     QString error;
-    if (!CsvExport::writeRecords(m_data->document(), path, m_data->index().pcClock(),
-                                 m_plot->from(), m_plot->to(), &error)) {
+    if (!write(m_data->document(), path, m_data->index().pcClock(), m_plot->from(), m_plot->to(),
+               &error)) {
         m_services.prompts.showMessage(error);
         return false;
     }

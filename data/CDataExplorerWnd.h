@@ -12,6 +12,7 @@
 #include <vector>
 
 class CVelmoraDoc;
+class DataDocument;
 class ExplorerData;
 class ExplorerPlotView;
 class HeartRateTableModel;
@@ -71,7 +72,10 @@ public:
     void showEpisode(int row);
 
     bool exportPicture();
+    // The records of the shown range, with the columns of the BT export.
     bool exportRange();
+    // The heart-rate groups of the shown range, with those of the HB export.
+    bool exportHeartRateRange();
     // Prints the record table: all records or those of the shown range, in
     // the table's order. Returns the pages printed (0: not printed).
     int printTable(QPrinter& printer, bool shownRange, int maxPages = INT_MAX);
@@ -99,6 +103,12 @@ private:
                                      const QString& filter);
     [[nodiscard]] QString baseName() const;
     [[nodiscard]] RecordTablePrinter::Job printJob(bool shownRange) const;
+    // Asks for a file (suggesting the data file's name followed by
+    // `nameAfterBase` with the range's first and last day) and writes it.
+    using RangeWriter = std::function<bool(const DataDocument&, const QString&, CivilTime,
+                                           std::int64_t, std::int64_t, QString*)>;
+    bool exportRangeAs(const QString& caption, const QString& nameAfterBase,
+                       const RangeWriter& write);
 
     CVelmoraDoc& m_document;
     DataExplorerServices m_services;

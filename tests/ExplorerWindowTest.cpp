@@ -339,10 +339,22 @@ TEST_F(ExplorerFixture, ExportsWriteThePlotAndTheShownRange)
     // Cancelled: nothing written, nothing said.
     EXPECT_FALSE(window.exportPicture());
     EXPECT_FALSE(window.exportRange());
+    EXPECT_FALSE(window.exportHeartRateRange());
     EXPECT_EQ(asked,
               (QStringList{"Save the plot as a picture | " + dataRoot.filePath("Cow12 plot.png"),
                            "Save the shown range as CSV | " +
-                               dataRoot.filePath("Cow12BT 2024-04-05 to 2024-04-05.csv")}));
+                               dataRoot.filePath("Cow12BT 2024-04-05 to 2024-04-05.csv"),
+                           "Save the heart rate of the shown range as CSV | " +
+                               dataRoot.filePath("Cow12HB 2024-04-05 to 2024-04-05.csv")}));
+    // Both are on the Export CSV button.
+    const auto* csv = window.findChild<QToolButton*>(QStringLiteral("ExportCsvButton"));
+    ASSERT_NE(csv, nullptr);
+    ASSERT_NE(csv->menu(), nullptr);
+    QStringList entries;
+    for (const QAction* entry : csv->menu()->actions())
+        entries << entry->text();
+    EXPECT_EQ(entries,
+              (QStringList{"Records of the Shown Range...", "Heart Rate of the Shown Range..."}));
 
     answer = dataRoot.filePath(QStringLiteral("plot.png"));
     ASSERT_TRUE(window.exportPicture());
@@ -365,6 +377,21 @@ TEST_F(ExplorerFixture, ExportsWriteThePlotAndTheShownRange)
     EXPECT_EQ(lines.count('\n'), 1 + 180); // the header, then 13:00 to 15:59
     EXPECT_TRUE(lines.contains("\r\n12,2024-04-05 13:00:00,"));
     EXPECT_FALSE(lines.contains("12:59:00"));
+
+    // The heart rate of the same range.
+    answer = dataRoot.filePath(QStringLiteral("rangeHB.csv"));
+    ASSERT_TRUE(window.exportHeartRateRange());
+    const QString expectedHb = dataRoot.filePath(QStringLiteral("expectedHB.csv"));
+    ASSERT_TRUE(CsvExport::writeGroups(frame().document().data(), expectedHb,
+                                       window.data()->index().pcClock(), from, to));
+    QFile gotHb(answer);
+    QFile wantHb(expectedHb);
+    ASSERT_TRUE(gotHb.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(wantHb.open(QIODevice::ReadOnly));
+    const QByteArray hbLines = gotHb.readAll();
+    EXPECT_EQ(hbLines, wantHb.readAll());
+    EXPECT_EQ(hbLines.count('\n'), 1 + 60); // the header, then every third record's group
+    EXPECT_TRUE(hbLines.startsWith("Id,Date,\r\n12,2024-04-05 13:0"));
 
     // A place that cannot be written is said so.
     EXPECT_TRUE(prompts.messages().isEmpty());
@@ -456,8 +483,9 @@ TEST_F(ExplorerFixture, ThePlotOfTheShownRangePrintsOnOnePage)
         ASSERT_TRUE(window.printPlot(printer));
     }
     const QString text = pdfText(pdf);
-    for (const char* part : {"Logger 21 · Implant 12", "2024-04-05 13:00 to 2024-04-05 15:59",
-                             "Body temperature (°C)", "Heart rate (/min)", "14:00"})
+    for (const char* part :
+         {"Logger 21 · Implant 12", "2024-04-05 13:00 to 2024-04-05 15:59", "Body temperature (°C)",
+          "Head-down duration (count)", "Heart rate (/min)", "14:00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
     EXPECT_EQ(text.count(QLatin1Char('\f')), 1); // one page
 
