@@ -71,6 +71,11 @@ public:
     // Zooms to an episode of the list, with some time around it.
     void showEpisode(int row);
 
+    // Writes what a range export writes: document, path, clock, from, to,
+    // and where to put the message of a failure.
+    using RangeWriter = std::function<bool(const DataDocument&, const QString&, CivilTime,
+                                           std::int64_t, std::int64_t, QString*)>;
+
     bool exportPicture();
     // The records of the shown range, with the columns of the BT export.
     bool exportRange();
@@ -105,8 +110,6 @@ private:
     [[nodiscard]] RecordTablePrinter::Job printJob(bool shownRange) const;
     // Asks for a file (suggesting the data file's name followed by
     // `nameAfterBase` with the range's first and last day) and writes it.
-    using RangeWriter = std::function<bool(const DataDocument&, const QString&, CivilTime,
-                                           std::int64_t, std::int64_t, QString*)>;
     bool exportRangeAs(const QString& caption, const QString& nameAfterBase,
                        const RangeWriter& write);
 

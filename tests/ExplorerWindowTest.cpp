@@ -55,6 +55,12 @@ QString pdfText(const QString& pdf, int first = 0, int last = 0)
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 // The dates of the table's rows (not those of the title lines).
 QStringList datesIn(const QString& text)
 {
@@ -363,33 +369,28 @@ TEST_F(ExplorerFixture, ExportsWriteThePlotAndTheShownRange)
     EXPECT_GE(picture.height(), 900);
     EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::white));
 
-    answer = dataRoot.filePath(QStringLiteral("range.csv"));
-    ASSERT_TRUE(window.exportRange());
-    const QString expected = dataRoot.filePath(QStringLiteral("expected.csv"));
-    ASSERT_TRUE(CsvExport::writeRecords(frame().document().data(), expected,
-                                        window.data()->index().pcClock(), from, to));
-    QFile got(answer);
-    QFile want(expected);
-    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(want.open(QIODevice::ReadOnly));
-    const QByteArray lines = got.readAll();
-    EXPECT_EQ(lines, want.readAll());
+    // Each range export as the export function writes it; the records, then
+    // the heart rate of the same range.
+    const CivilTime clock = window.data()->index().pcClock();
+    const DataDocument& data = frame().document().data();
+    auto exported = [&](const QString& name, bool (CDataExplorerWnd::*run)(),
+                        const CDataExplorerWnd::RangeWriter& write) {
+        answer = dataRoot.filePath(name);
+        EXPECT_TRUE((window.*run)());
+        const QString expected = dataRoot.filePath(QStringLiteral("expected-") + name);
+        EXPECT_TRUE(write(data, expected, clock, from, to, nullptr));
+        const QByteArray got = fileBytes(answer);
+        EXPECT_EQ(got, fileBytes(expected)) << name.toStdString();
+        return got;
+    };
+    const QByteArray lines = exported(QStringLiteral("range.csv"), &CDataExplorerWnd::exportRange,
+                                      &CsvExport::writeRecords);
     EXPECT_EQ(lines.count('\n'), 1 + 180); // the header, then 13:00 to 15:59
     EXPECT_TRUE(lines.contains("\r\n12,2024-04-05 13:00:00,"));
     EXPECT_FALSE(lines.contains("12:59:00"));
-
-    // The heart rate of the same range.
-    answer = dataRoot.filePath(QStringLiteral("rangeHB.csv"));
-    ASSERT_TRUE(window.exportHeartRateRange());
-    const QString expectedHb = dataRoot.filePath(QStringLiteral("expectedHB.csv"));
-    ASSERT_TRUE(CsvExport::writeGroups(frame().document().data(), expectedHb,
-                                       window.data()->index().pcClock(), from, to));
-    QFile gotHb(answer);
-    QFile wantHb(expectedHb);
-    ASSERT_TRUE(gotHb.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(wantHb.open(QIODevice::ReadOnly));
-    const QByteArray hbLines = gotHb.readAll();
-    EXPECT_EQ(hbLines, wantHb.readAll());
+    const QByteArray hbLines =
+        exported(QStringLiteral("rangeHB.csv"), &CDataExplorerWnd::exportHeartRateRange,
+                 &CsvExport::writeGroups);
     EXPECT_EQ(hbLines.count('\n'), 1 + 60); // the header, then every third record's group
     EXPECT_TRUE(hbLines.startsWith("Id,Date,\r\n12,2024-04-05 13:0"));
 
