@@ -116,6 +116,8 @@ CMainFrame::CMainFrame(MainFrameServices services, QWidget* parent)
     setCentralWidget(splitter);
     connect(m_left, &CVelmoraView::activated, this, [this] { setActivePane(m_left); });
     connect(m_right, &CVelmoraView::activated, this, [this] { setActivePane(m_right); });
+    if (m_services.demo)
+        showDemoHints();
 
     createActions();
     createMenus();
@@ -686,6 +688,30 @@ void CMainFrame::showDataExplorer()
     m_explorer->show();
     m_explorer->raise();
     m_explorer->activateWindow();
+}
+
+void CMainFrame::showDemoHints()
+{
+    // A newcomer in the demo meets two empty panes and an empty port choice:
+    // they say where to begin, until there are data to show.
+    const QString more = tr("<p><a href=\"%1\">More in Getting started</a></p>")
+                             .arg(QLatin1String(ContextHelpTable::DemoPage));
+    m_left->setEmptyHint(
+        tr("<p><b>Try Harvane with the simulated devices</b></p>"
+           "<ol><li>Pick <b>sim:logger</b> (a collar logger on the cable) or <b>sim:base</b> (a "
+           "base station) in the port list above.</li>"
+           "<li>Choose <b>Logger &gt; Read Data</b> (or <b>Base Station &gt; Read Data</b>) and "
+           "start the download.</li>"
+           "<li>The records appear in this pane, the heart rate in the right one; <b>View &gt; "
+           "Data Explorer</b> shows all of them in plots.</li></ol>") +
+        more);
+    m_right->setEmptyHint(tr("<p>The heart rate of a download appears here. To get one, pick "
+                             "<b>sim:logger</b> in the port list and choose <b>Logger &gt; Read "
+                             "Data</b>.</p>") +
+                          more);
+    for (CVelmoraView* pane : {m_left, m_right})
+        connect(pane, &CVelmoraView::hintLinkActivated, this,
+                [this](const QString& page) { m_help->showMainPage(page); });
 }
 
 void CMainFrame::switchPane()

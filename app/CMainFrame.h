@@ -49,6 +49,9 @@ struct MainFrameServices {
     // Where the help files are looked for, and the kind of file read.
     HelpFiles helpFiles = HelpFiles::forProgram();
     HelpBackend helpBackend = HelpBackend::builtIn();
+    // Started with --demo: the simulated devices are in the port list, and
+    // the empty panes say what to try with them.
+    bool demo = false;
 };
 
 // The program's one top-level window. It owns the connection state (the
@@ -136,6 +139,7 @@ private:
     void chooseComPortDialog();
     void showAbout();
     void switchPane();
+    void showDemoHints();
     void setActivePane(CVelmoraView* pane);
 
     MainFrameServices m_services;

@@ -581,6 +581,7 @@ TEST_P(HelpFiles_, EveryPageTheProgramAsksForIsInTheMainHelp)
         pages.append(ContextHelpTable::partPage(QString::fromLatin1(part)));
     for (const PageHelpEntry& window : ContextHelpTable::windows())
         pages.append(QString::fromLatin1(window.page));
+    pages.append(QString::fromLatin1(ContextHelpTable::DemoPage));
     for (const QString& page : pages) {
         SCOPED_TRACE(page.toStdString());
         ASSERT_FALSE(page.isEmpty());
@@ -650,6 +651,23 @@ TEST_P(MainWindowHelp, HelpTopicsAndF1OpenTheMainHelp)
     frame().leftPane()->setFocus();
     QTest::keyClick(frame().leftPane(), Qt::Key_F1);
     EXPECT_EQ(shownUrl(), helpUrl(QStringLiteral("main-window.html")));
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+// In the demo the empty panes say what to try first, and their link opens
+// the demo's part of Getting started.
+TEST_P(MainWindowHelp, TheDemosEmptyPanesLinkToGettingStarted)
+{
+    demo = true;
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    QLabel* hint = frame().leftPane()->emptyHint();
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+    const QString link = QString::fromLatin1(ContextHelpTable::DemoPage);
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("href=\"%1\"").arg(link)));
+    Q_EMIT hint->linkActivated(link);
+    EXPECT_EQ(shownUrl(), helpUrl(link));
     EXPECT_TRUE(prompts.messages().isEmpty());
 }
 

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -152,6 +153,9 @@ TEST(CVelmoraApp, APortOnTheCommandLineIsOpenedAsIfChosen)
     EXPECT_TRUE(app.mainFrame()->isPortOpen());
     EXPECT_EQ(app.mainFrame()->portName(), QStringLiteral("sim:logger"));
     EXPECT_EQ(app.mainFrame()->portList()->currentText(), QStringLiteral("sim:logger"));
+    // The demo's panes say what to try.
+    ASSERT_NE(app.mainFrame()->leftPane()->emptyHint(), nullptr);
+    EXPECT_TRUE(app.mainFrame()->leftPane()->emptyHint()->isVisible());
 }
 
 TEST(CVelmoraApp, HelpAndVersionNeedNoDisplay)
