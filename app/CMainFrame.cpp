@@ -601,9 +601,11 @@ void CMainFrame::forgetLostPort()
 void CMainFrame::fillPortList()
 {
     // A path that no longer exists (a pseudo-terminal whose program ended)
-    // leaves the list; one whose state cannot be told stays.
+    // leaves the list; one whose state cannot be told stays, and so does the
+    // open port, which is there while its link is.
     m_extraPorts.removeIf([this](const QString& name) {
-        return m_services.ports.presence(name) == PortPresence::Absent;
+        return !(isPortOpen() && name == m_portName) &&
+               m_services.ports.presence(name) == PortPresence::Absent;
     });
     if (m_watcher != nullptr)
         m_watcher->setExtraPorts(m_extraPorts);

@@ -213,3 +213,21 @@ TEST_F(MainFrameFixture, AnUnlistedPortThatGoesAwayLeavesTheList)
     EXPECT_TRUE(frame().isPortOpen());
     EXPECT_EQ(frame().portList()->currentText(), QStringLiteral("sim:base"));
 }
+
+// A typed port that opened stays in the list while it is open, also where
+// the system cannot tell that it is there (a COM port Windows does not
+// list); once its link is gone, it goes.
+TEST_F(MainFrameFixture, AnOpenPortStaysListedWhileItsLinkLasts)
+{
+    ports.unplug(QStringLiteral("sim:logger")); // neither listed nor known to be there
+    frame().choosePort(QStringLiteral("sim:logger"));
+    ASSERT_TRUE(frame().isPortOpen());
+    frame().addPortToList(QStringLiteral("sim:logger"));
+    pump.wait(5000);
+    EXPECT_EQ(frame().portList()->currentText(), QStringLiteral("sim:logger"));
+    devices.logger().unplug();
+    pump.wait(2000);
+    EXPECT_EQ(frame().portList()->findText(QStringLiteral("sim:logger")), -1);
+    EXPECT_TRUE(frame().portName().isEmpty());
+    devices.logger().plugIn();
+}
