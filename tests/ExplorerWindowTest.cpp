@@ -55,6 +55,18 @@ QString pdfText(const QString& pdf, int first = 0, int last = 0)
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
+// The entries of the menu of a toolbar button of the window.
+QStringList menuEntries(const QWidget& window, const char* button)
+{
+    QStringList entries;
+    const auto* found = window.findChild<QToolButton*>(QString::fromLatin1(button));
+    if (found == nullptr || found->menu() == nullptr)
+        return {QStringLiteral("<no menu button %1>").arg(QString::fromLatin1(button))};
+    for (const QAction* entry : found->menu()->actions())
+        entries << entry->text();
+    return entries;
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -353,13 +365,7 @@ TEST_F(ExplorerFixture, ExportsWriteThePlotAndTheShownRange)
                            "Save the heart rate of the shown range as CSV | " +
                                dataRoot.filePath("Cow12HB 2024-04-05 to 2024-04-05.csv")}));
     // Both are on the Export CSV button.
-    const auto* csv = window.findChild<QToolButton*>(QStringLiteral("ExportCsvButton"));
-    ASSERT_NE(csv, nullptr);
-    ASSERT_NE(csv->menu(), nullptr);
-    QStringList entries;
-    for (const QAction* entry : csv->menu()->actions())
-        entries << entry->text();
-    EXPECT_EQ(entries,
+    EXPECT_EQ(menuEntries(window, "ExportCsvButton"),
               (QStringList{"Records of the Shown Range...", "Heart Rate of the Shown Range..."}));
 
     answer = dataRoot.filePath(QStringLiteral("plot.png"));
@@ -465,12 +471,7 @@ TEST_F(ExplorerFixture, ThePlotOfTheShownRangePrintsOnOnePage)
 {
     frame().document().replaceData(herd(400), false);
     CDataExplorerWnd& window = explorer();
-    const auto* print = window.findChild<QToolButton*>(QStringLiteral("PrintButton"));
-    ASSERT_NE(print, nullptr);
-    ASSERT_NE(print->menu(), nullptr);
-    QStringList entries;
-    for (const QAction* entry : print->menu()->actions())
-        entries << entry->text();
+    const QStringList entries = menuEntries(window, "PrintButton");
     EXPECT_TRUE(entries.contains(QStringLiteral("Print Plot...")));
     EXPECT_TRUE(entries.contains(QStringLiteral("Print Preview of Plot")));
 

@@ -297,18 +297,9 @@ TEST_F(LoggerTools, KeyboardFocusStaysOnThePressedButtonAndTabSkipsDisplayFields
 
     COmbrelRepeaterFreqCalibDlg calibration(context());
     calibration.show();
-    QApplication::setActiveWindow(&calibration);
-    calibration.logButton()->setFocus();
-    bool focusedDuring = false;
-    QString captionDuring;
-    pump.at(pump.nowMs() + 1500, [&] {
-        focusedDuring = calibration.logButton()->hasFocus();
-        captionDuring = calibration.logButton()->text();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    });
-    QTest::keyClick(calibration.logButton(), Qt::Key_Space);
-    EXPECT_EQ(captionDuring, QStringLiteral("Stop Log"));
-    EXPECT_TRUE(focusedDuring);
+    const KeyboardRun run = startAndStopWithSpace(*calibration.logButton(), pump);
+    EXPECT_EQ(run.captionDuring, QStringLiteral("Stop Log"));
+    EXPECT_TRUE(run.focusedDuring);
     EXPECT_EQ(calibration.logButton()->text(), QStringLiteral("Start Log"));
     EXPECT_TRUE(calibration.logButton()->hasFocus());
     calibration.readButton()->setFocus();

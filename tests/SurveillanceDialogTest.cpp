@@ -219,18 +219,9 @@ TEST_F(SurveillanceFixture, TheSurveillanceButtonKeepsTheFocusWhileItsCaptionCha
 {
     auto& d = dialog();
     d.show();
-    QApplication::setActiveWindow(&d);
-    d.surveillanceButton()->setFocus();
-    bool focusedDuring = false;
-    QString captionDuring;
-    pump.at(pump.nowMs() + 1500, [&] {
-        focusedDuring = d.surveillanceButton()->hasFocus();
-        captionDuring = d.surveillanceButton()->text();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    });
-    QTest::keyClick(d.surveillanceButton(), Qt::Key_Space);
-    EXPECT_EQ(captionDuring, QStringLiteral("Stop Surveilance"));
-    EXPECT_TRUE(focusedDuring);
+    const KeyboardRun run = startAndStopWithSpace(*d.surveillanceButton(), pump);
+    EXPECT_EQ(run.captionDuring, QStringLiteral("Stop Surveilance"));
+    EXPECT_TRUE(run.focusedDuring);
     EXPECT_EQ(d.surveillanceButton()->text(), QStringLiteral("Start Surveilance"));
     EXPECT_TRUE(d.surveillanceButton()->hasFocus());
     EXPECT_FALSE(d.procedure().surveillanceRunning());
