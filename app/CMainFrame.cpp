@@ -26,6 +26,7 @@
 #include "link/UserPrompts.h"
 #include "logger/COmbrelRepeater.h"
 #include "logger/COmbrelRepeaterFreqCalibDlg.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -48,6 +49,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -73,6 +75,8 @@ CMainFrame::CMainFrame(MainFrameServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("MainFrame"));
+    // This window, the Data Explorer, help and every dialog: on the screen.
+    WindowPlacement::fitWindowsOnShow(this);
     m_logger = m_services.makeLogger ? m_services.makeLogger(*this)
                                      : std::make_unique<COmbrelRepeater>(*this);
     m_document = new CVelmoraDoc([this] { return m_logger.get(); }, this);
@@ -112,6 +116,8 @@ CMainFrame::CMainFrame(MainFrameServices services, QWidget* parent)
     setCentralWidget(splitter);
     connect(m_left, &CVelmoraView::activated, this, [this] { setActivePane(m_left); });
     connect(m_right, &CVelmoraView::activated, this, [this] { setActivePane(m_right); });
+    if (m_services.demo)
+        showDemoHints();
 
     createActions();
     createMenus();
@@ -128,6 +134,7 @@ CMainFrame::CMainFrame(MainFrameServices services, QWidget* parent)
     m_watcher = new PortWatcher(m_services.ports, m_services.pump, this);
     connect(m_watcher, &PortWatcher::deviceArrived, this, &CMainFrame::onDeviceArrived);
     connect(m_watcher, &PortWatcher::deviceRemoved, this, &CMainFrame::onDeviceRemoved);
+    connect(m_watcher, &PortWatcher::polled, this, &CMainFrame::checkOpenPort);
     m_watcher->start();
     updateTitle();
     updateRecentFiles();
@@ -254,6 +261,8 @@ void CMainFrame::createActions()
                       "fever episodes"),
                    tr("Data Explorer"));
     explorer->setIcon(ToolbarIcons::dataExplorer());
+    // Its toolbar button says what it is: the curve alone is not found.
+    explorer->setIconText(tr("Explorer"));
     connect(explorer, &QAction::triggered, this, &CMainFrame::showDataExplorer);
 
     // COM Port: only while the left pane is the active one.
@@ -400,21 +409,21 @@ void CMainFrame::createMenus()
     view->addSeparator();
     view->addAction(command(MainCommand::DataExplorer));
 
-    QMenu* port = menuBar()->addMenu(tr("COM Port"));
+    QMenu* port = menuBar()->addMenu(tr("&COM Port"));
     port->addAction(command(MainCommand::ChooseComPort));
 
-    QMenu* logger = menuBar()->addMenu(tr("Logger"));
+    QMenu* logger = menuBar()->addMenu(tr("&Logger"));
     for (MainCommand which :
          {MainCommand::ReadData, MainCommand::LoggerSettings, MainCommand::EraseMemory,
           MainCommand::HeadPosThreshold, MainCommand::CalibrateFrequency})
         logger->addAction(command(which));
 
-    QMenu* base = menuBar()->addMenu(tr("Base Station"));
+    QMenu* base = menuBar()->addMenu(tr("&Base Station"));
     for (MainCommand which : {MainCommand::BaseReadSettings, MainCommand::ImplantSurveillance,
                               MainCommand::BaseReadData, MainCommand::BaseRevision})
         base->addAction(command(which));
 
-    QMenu* help = menuBar()->addMenu(tr("Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(command(MainCommand::HelpTopics));
     help->addSeparator();
     help->addAction(command(MainCommand::About));
@@ -441,6 +450,9 @@ void CMainFrame::createToolBars()
     standard->addSeparator();
     standard->addAction(command(MainCommand::Print));
     standard->addAction(command(MainCommand::DataExplorer));
+    if (auto* button = qobject_cast<QToolButton*>(
+            standard->widgetForAction(command(MainCommand::DataExplorer))))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     standard->addAction(command(MainCommand::About));
     standard->addAction(command(MainCommand::ContextHelp));
     QAction* toggle = command(MainCommand::ToggleToolbar);
@@ -491,6 +503,9 @@ void CMainFrame::createStatusBar()
 
 void CMainFrame::guarded(const std::function<void()>& open)
 {
+    // A port that went away since the last look is shown closed first, so
+    // that the message and the window agree.
+    checkOpenPort();
     if (!isPortOpen()) {
         m_services.prompts.showMessage(tr("Please choose a COM port first!"));
         return;
@@ -559,15 +574,41 @@ void CMainFrame::onDeviceRemoved()
     // The open port's adapter is gone (the link may have noticed first and
     // closed itself): the port is closed and forgotten.
     if (m_portOpen) {
-        closePort();
-        m_portName.clear();
-        showPortName();
+        forgetLostPort();
+        return;
     }
+    fillPortList();
+}
+
+void CMainFrame::checkOpenPort()
+{
+    // The link closes itself when its device goes away (an adapter pulled
+    // out, the far end of a pseudo-terminal closed), also while the name is
+    // still listed: the window must not go on showing a port that no
+    // command can use.
+    if (m_portOpen && !m_services.link.isOpen())
+        forgetLostPort();
+}
+
+void CMainFrame::forgetLostPort()
+{
+    closePort();
+    m_portName.clear();
+    showPortName();
     fillPortList();
 }
 
 void CMainFrame::fillPortList()
 {
+    // A path that no longer exists (a pseudo-terminal whose program ended)
+    // leaves the list; one whose state cannot be told stays, and so does the
+    // open port, which is there while its link is.
+    m_extraPorts.removeIf([this](const QString& name) {
+        return !(isPortOpen() && name == m_portName) &&
+               m_services.ports.presence(name) == PortPresence::Absent;
+    });
+    if (m_watcher != nullptr)
+        m_watcher->setExtraPorts(m_extraPorts);
     QStringList names = m_services.ports.portNames();
     for (const QString& extra : std::as_const(m_extraPorts)) {
         if (!names.contains(extra))
@@ -609,8 +650,25 @@ void CMainFrame::toggleExpertMode()
 
 void CMainFrame::chooseComPortDialog()
 {
+    auto listed = [this] {
+        QStringList names;
+        for (int i = 0; i < m_portList->count(); ++i)
+            names.append(m_portList->itemText(i));
+        return names;
+    };
     CCOMChooseDlg dialog(
-        m_services.ports, [this](const QString& name, int index) { choosePort(name, index); },
+        listed,
+        [this](const QString& name, int index) {
+            if (index >= 0) {
+                choosePort(name, index);
+                return;
+            }
+            // A typed name: a port the list does not offer. It joins the
+            // list once it has opened.
+            choosePort(name);
+            if (isPortOpen())
+                addPortToList(name);
+        },
         this);
     dialog.exec();
 }
@@ -632,6 +690,30 @@ void CMainFrame::showDataExplorer()
     m_explorer->show();
     m_explorer->raise();
     m_explorer->activateWindow();
+}
+
+void CMainFrame::showDemoHints()
+{
+    // A newcomer in the demo meets two empty panes and an empty port choice:
+    // they say where to begin, until there are data to show.
+    const QString more = tr("<p><a href=\"%1\">More in Getting started</a></p>")
+                             .arg(QLatin1String(ContextHelpTable::DemoPage));
+    m_left->setEmptyHint(
+        tr("<p><b>Try Harvane with the simulated devices</b></p>"
+           "<ol><li>Pick <b>sim:logger</b> (a collar logger on the cable) or <b>sim:base</b> (a "
+           "base station) in the port list above.</li>"
+           "<li>Choose <b>Logger &gt; Read Data</b> (or <b>Base Station &gt; Read Data</b>) and "
+           "start the download.</li>"
+           "<li>The records appear in this pane, the heart rate in the right one; <b>View &gt; "
+           "Data Explorer</b> shows all of them in plots.</li></ol>") +
+        more);
+    m_right->setEmptyHint(tr("<p>The heart rate of a download appears here. To get one, pick "
+                             "<b>sim:logger</b> in the port list and choose <b>Logger &gt; Read "
+                             "Data</b>.</p>") +
+                          more);
+    for (CVelmoraView* pane : {m_left, m_right})
+        connect(pane, &CVelmoraView::hintLinkActivated, this,
+                [this](const QString& page) { m_help->showMainPage(page); });
 }
 
 void CMainFrame::switchPane()

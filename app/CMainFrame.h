@@ -49,6 +49,9 @@ struct MainFrameServices {
     // Where the help files are looked for, and the kind of file read.
     HelpFiles helpFiles = HelpFiles::forProgram();
     HelpBackend helpBackend = HelpBackend::builtIn();
+    // Started with --demo: the simulated devices are in the port list, and
+    // the empty panes say what to try with them.
+    bool demo = false;
 };
 
 // The program's one top-level window. It owns the connection state (the
@@ -100,6 +103,8 @@ public:
     void updateComPort();
     void onDeviceArrived();
     void onDeviceRemoved();
+    // Shows the port closed when its link has gone away since the last look.
+    void checkOpenPort();
     void toggleExpertMode();
     // File > Open and the command line.
     bool openDataFile(const QString& path);
@@ -119,6 +124,7 @@ private:
     void guarded(const std::function<void()>& open);
     void notBuiltYet(const QString& function);
     void closePort();
+    void forgetLostPort();
     void fillPortList();
     void selectPortInList();
     void showPortName();
@@ -133,6 +139,7 @@ private:
     void chooseComPortDialog();
     void showAbout();
     void switchPane();
+    void showDemoHints();
     void setActivePane(CVelmoraView* pane);
 
     MainFrameServices m_services;

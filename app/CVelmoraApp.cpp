@@ -104,8 +104,9 @@ bool CVelmoraApp::initInstance(const QStringList& arguments, const QList<QByteAr
 
     m_splash = new CSplashWnd(*m_pump);
     m_splash->show();
-    m_frame = std::make_unique<CMainFrame>(
-        MainFrameServices{*m_pump, *m_prompts, ports, *m_link, *m_folders, *m_recentFiles});
+    MainFrameServices services{*m_pump, *m_prompts, ports, *m_link, *m_folders, *m_recentFiles};
+    services.demo = m_demo;
+    m_frame = std::make_unique<CMainFrame>(std::move(services));
     m_prompts->setParent(m_frame.get());
     m_frame->show();
     // The splash stays above the window while it starts.

@@ -1,13 +1,13 @@
 #include "app/HtmlHelpBook.h"
 
+#include "app/HelpTextSearch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QResource>
 #include <QStandardItemModel>
 #include <QStringListModel>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <atomic>
@@ -29,25 +29,6 @@ void addSections(QStandardItem* parent, const std::vector<HelpProject::Section>&
         addSections(item, section.children, urlOf);
         parent->appendRow(item);
     }
-}
-
-QString snippetAround(const QString& text, const QStringList& words)
-{
-    qsizetype first = -1;
-    for (const QString& word : words) {
-        const qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive);
-        if (at >= 0 && (first < 0 || at < first))
-            first = at;
-    }
-    const qsizetype from = std::max<qsizetype>(0, first - 40);
-    QString part = text.mid(from, 120).simplified();
-    QString html = part.toHtmlEscaped();
-    for (const QString& word : words) {
-        const QRegularExpression pattern(QRegularExpression::escape(word.toHtmlEscaped()),
-                                         QRegularExpression::CaseInsensitiveOption);
-        html.replace(pattern, QStringLiteral("<b>\\0</b>"));
-    }
-    return (from > 0 ? QStringLiteral("...") : QString()) + html + QStringLiteral("...");
 }
 
 } // namespace
@@ -186,16 +167,12 @@ QList<QUrl> HtmlHelpBook::keywordUrls(const QString& keyword) const
     return urls;
 }
 
-const QHash<QString, HtmlHelpBook::PageText>& HtmlHelpBook::pageTexts() const
+const std::vector<HelpTextSearch::Page>& HtmlHelpBook::pageTexts() const
 {
-    if (m_pageTexts.isEmpty()) {
+    if (m_pageTexts.empty()) {
         for (const QString& file : m_project.files()) {
-            if (!file.endsWith(QLatin1String(".html")))
-                continue;
-            QTextDocument document;
-            document.setHtml(QString::fromUtf8(fileData(urlOf(file))));
-            m_pageTexts.insert(file, {document.metaInformation(QTextDocument::DocumentTitle),
-                                      document.toPlainText()});
+            if (file.endsWith(QLatin1String(".html")))
+                m_pageTexts.push_back(HelpTextSearch::fromHtml(urlOf(file), fileData(urlOf(file))));
         }
     }
     return m_pageTexts;
@@ -203,34 +180,7 @@ const QHash<QString, HtmlHelpBook::PageText>& HtmlHelpBook::pageTexts() const
 
 QList<HelpSearchHit> HtmlHelpBook::findPages(const QString& words) const
 {
-    const QStringList wanted = words.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (wanted.isEmpty())
-        return {};
-    struct Scored {
-        qsizetype score;
-        HelpSearchHit hit;
-    };
-    std::vector<Scored> found;
-    const auto& texts = pageTexts();
-    for (auto page = texts.constBegin(); page != texts.constEnd(); ++page) {
-        qsizetype score = 0;
-        bool all = true;
-        for (const QString& word : wanted) {
-            const qsizetype count = page->text.count(word, Qt::CaseInsensitive);
-            all = all && count > 0;
-            score += count + 10 * page->title.count(word, Qt::CaseInsensitive);
-        }
-        if (all)
-            found.push_back(
-                {score, {urlOf(page.key()), page->title, snippetAround(page->text, wanted)}});
-    }
-    std::sort(found.begin(), found.end(), [](const Scored& a, const Scored& b) {
-        return a.score != b.score ? a.score > b.score : a.hit.title < b.hit.title;
-    });
-    QList<HelpSearchHit> hits;
-    for (Scored& entry : found)
-        hits.append(std::move(entry.hit));
-    return hits;
+    return HelpTextSearch::find(pageTexts(), words);
 }
 
 void HtmlHelpBook::search(const QString& words)

@@ -2,11 +2,13 @@
 
 #include "app/HelpBook.h"
 #include "app/HelpProject.h"
+#include "app/HelpTextSearch.h"
 
 #include <QHash>
 #include <QMultiHash>
 
 #include <memory>
+#include <vector>
 
 class QStandardItemModel;
 class QStringListModel;
@@ -37,16 +39,11 @@ public:
     [[nodiscard]] QList<HelpSearchHit> findPages(const QString& words) const;
 
 private:
-    struct PageText {
-        QString title;
-        QString text;
-    };
-
     HtmlHelpBook(QString path, QString root, HelpProject project);
     [[nodiscard]] QUrl urlOf(const QString& ref) const;
     // The file inside the resource that a URL names; empty when it names none.
     [[nodiscard]] QString resourcePath(const QUrl& url) const;
-    const QHash<QString, PageText>& pageTexts() const;
+    const std::vector<HelpTextSearch::Page>& pageTexts() const;
 
     QString m_path;
     QString m_root; // where the resource file is mapped
@@ -55,5 +52,5 @@ private:
     QStringListModel* m_index = nullptr;
     QMultiHash<QString, QString> m_keywordRefs;
     QHash<int, QString> m_topicRefs;
-    mutable QHash<QString, PageText> m_pageTexts; // read on the first search
+    mutable std::vector<HelpTextSearch::Page> m_pageTexts; // read on the first search
 };

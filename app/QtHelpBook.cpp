@@ -1,6 +1,7 @@
 #include "app/QtHelpBook.h"
 
 #include "app/HelpFiles.h"
+#include "app/HelpTextSearch.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QHelpEngine>
 #include <QHelpIndexModel>
 #include <QHelpLink>
-#include <QHelpSearchEngine>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -85,32 +85,9 @@ QtHelpBook::QtHelpBook(QString path, QHelpEngine* engine)
 {
     m_engine->setParent(this);
     m_nameSpace = m_engine->registeredDocumentations().constFirst();
-    QHelpSearchEngine* search = m_engine->searchEngine();
-    connect(search, &QHelpSearchEngine::indexingFinished, this, [this] {
-        m_indexed = true;
-        if (!m_pendingSearch.isEmpty())
-            startSearch();
-    });
-    connect(search, &QHelpSearchEngine::searchingFinished, this, [this, search](int count) {
-        QList<HelpSearchHit> hits;
-        for (const QHelpSearchResult& result : search->searchResults(0, count))
-            hits.append({result.url(), result.title(), result.snippet()});
-        const QString words = m_runningSearch;
-        m_runningSearch.clear();
-        Q_EMIT searchFinished(words, hits);
-        if (!m_pendingSearch.isEmpty())
-            startSearch();
-    });
-    // The index is made (or found up to date) in the background, so that it
-    // is there by the time someone searches.
-    search->scheduleIndexDocumentation();
 }
 
-QtHelpBook::~QtHelpBook()
-{
-    m_engine->searchEngine()->cancelIndexing();
-    m_engine->searchEngine()->cancelSearching();
-}
+QtHelpBook::~QtHelpBook() = default;
 
 QUrl QtHelpBook::homePage() const
 {
@@ -165,18 +142,13 @@ QList<QUrl> QtHelpBook::keywordUrls(const QString& keyword) const
 
 void QtHelpBook::search(const QString& words)
 {
-    m_pendingSearch = words.simplified();
-    if (m_pendingSearch.isEmpty()) {
-        Q_EMIT searchFinished(words, {});
-        return;
+    // The pages' own text, searched as the plain help file is: Qt Help's
+    // search finds whole words only (after cutting endings off as English
+    // grammar would), so that a word typed in part finds nothing.
+    if (m_pages.empty()) {
+        const QList<QUrl> files = m_engine->files(m_nameSpace, QString(), QStringLiteral("html"));
+        for (const QUrl& url : files)
+            m_pages.push_back(HelpTextSearch::fromHtml(url, m_engine->fileData(url)));
     }
-    if (m_indexed && m_runningSearch.isEmpty())
-        startSearch();
-}
-
-void QtHelpBook::startSearch()
-{
-    m_runningSearch = m_pendingSearch;
-    m_pendingSearch.clear();
-    m_engine->searchEngine()->search(m_runningSearch);
+    Q_EMIT searchFinished(words, HelpTextSearch::find(m_pages, words));
 }

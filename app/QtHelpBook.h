@@ -1,14 +1,16 @@
 #pragma once
 
 #include "app/HelpBook.h"
+#include "app/HelpTextSearch.h"
 
 #include <memory>
+#include <vector>
 
 class QHelpEngine;
 
 // A Qt Help collection (".qhc", with the compressed help file it
-// registers) opened read-only: F1 identifiers, contents, index and the Qt
-// Help full-text search.
+// registers) opened read-only: F1 identifiers, contents, index, and a
+// search over its pages' text.
 class QtHelpBook final : public HelpBook {
     Q_OBJECT
 public:
@@ -34,12 +36,9 @@ public:
 
 private:
     QtHelpBook(QString path, QHelpEngine* engine);
-    void startSearch();
 
     QString m_path;
     QHelpEngine* m_engine = nullptr;
     QString m_nameSpace;
-    bool m_indexed = false;
-    QString m_pendingSearch;
-    QString m_runningSearch;
+    std::vector<HelpTextSearch::Page> m_pages; // read on the first search
 };

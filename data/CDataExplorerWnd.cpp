@@ -21,6 +21,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPageLayout>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -36,6 +38,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -217,18 +220,31 @@ CDataExplorerWnd::CDataExplorerWnd(CVelmoraDoc& document, DataExplorerServices s
     bar->addSeparator();
     bar->addAction(tr("Export PNG..."), this, &CDataExplorerWnd::exportPicture)
         ->setToolTip(tr("Save the plot as a PNG picture"));
-    bar->addAction(tr("Export CSV..."), this, &CDataExplorerWnd::exportRange)
-        ->setToolTip(tr("Save the records of the shown range as CSV, with the "
-                        "columns of the BT export"));
+    auto* csvMenu = new QMenu(this);
+    csvMenu->addAction(tr("Records of the Shown Range..."), this, &CDataExplorerWnd::exportRange);
+    csvMenu->addAction(tr("Heart Rate of the Shown Range..."), this,
+                       &CDataExplorerWnd::exportHeartRateRange);
+    auto* csv = new QToolButton(bar);
+    csv->setObjectName(QStringLiteral("ExportCsvButton"));
+    csv->setText(tr("Export CSV"));
+    csv->setToolTip(tr("Save the records (the columns of the BT export) or the heart rate (those "
+                       "of the HB export) of the shown range as CSV"));
+    csv->setMenu(csvMenu);
+    csv->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(csv);
     auto* printMenu = new QMenu(this);
     printMenu->addAction(tr("Print All Records..."), this, [this] { printWithDialog(false); });
     printMenu->addAction(tr("Print Shown Range..."), this, [this] { printWithDialog(true); });
     printMenu->addSeparator();
     printMenu->addAction(tr("Print Preview of All Records"), this, [this] { previewTable(false); });
     printMenu->addAction(tr("Print Preview of Shown Range"), this, [this] { previewTable(true); });
+    printMenu->addSeparator();
+    printMenu->addAction(tr("Print Plot..."), this, &CDataExplorerWnd::printPlotWithDialog);
+    printMenu->addAction(tr("Print Preview of Plot"), this, &CDataExplorerWnd::previewPlot);
     auto* print = new QToolButton(bar);
+    print->setObjectName(QStringLiteral("PrintButton"));
     print->setText(tr("Print"));
-    print->setToolTip(tr("Print the record table: all records or the shown range"));
+    print->setToolTip(tr("Print the record table (all records or the shown range) or the plot"));
     print->setMenu(printMenu);
     print->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(print);
@@ -564,20 +580,32 @@ bool CDataExplorerWnd::exportPicture()
 
 bool CDataExplorerWnd::exportRange()
 {
+    return exportRangeAs(tr("Save the shown range as CSV"), tr("BT %1 to %2.csv"),
+                         &CsvExport::writeRecords);
+}
+
+bool CDataExplorerWnd::exportHeartRateRange()
+{
+    return exportRangeAs(tr("Save the heart rate of the shown range as CSV"), tr("HB %1 to %2.csv"),
+                         &CsvExport::writeGroups);
+}
+
+bool CDataExplorerWnd::exportRangeAs(const QString& caption, const QString& nameAfterBase,
+                                     const RangeWriter& write)
+{
     if (!m_data) {
         m_services.prompts.showMessage(tr("No current logger data to be exported!"));
         return false;
     }
     const QString from = CivilTime::fromSeconds(m_plot->from()).toString().left(10);
     const QString to = CivilTime::fromSeconds(m_plot->to()).toString().left(10);
-    const QString path = askForFile(tr("Save the shown range as CSV"),
-                                    baseName() + tr("BT %1 to %2.csv").arg(from, to),
+    const QString path = askForFile(caption, baseName() + nameAfterBase.arg(from, to),
                                     tr("Comma-separated values (*.csv)"));
     if (path.isEmpty())
         return false;
     QString error;
-    if (!CsvExport::writeRecords(m_data->document(), path, m_data->index().pcClock(),
-                                 m_plot->from(), m_plot->to(), &error)) {
+    if (!write(m_data->document(), path, m_data->index().pcClock(), m_plot->from(), m_plot->to(),
+               &error)) {
         m_services.prompts.showMessage(error);
         return false;
     }
@@ -653,5 +681,54 @@ void CDataExplorerWnd::previewTable(bool shownRange)
             [this, shownRange](QPrinter* printer) {
                 printTable(*printer, shownRange, MaxPreviewPages);
             });
+    preview.exec();
+}
+
+bool CDataExplorerWnd::printPlot(QPrinter& printer)
+{
+    if (!m_data)
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    // Drawn as on a screen and scaled to the page, so that text, lines and
+    // bands keep the proportions they have on the screen: a screen about 4.5
+    // pixels to the millimetre of paper, which prints the text at 8 to 10
+    // points; no taller than a wide screen's, so that a portrait page gets a
+    // readable plot at its top rather than stretched curves.
+    const double paperMm = printer.pageLayout().paintRect(QPageLayout::Millimeter).width();
+    const int width = std::clamp(static_cast<int>(paperMm * 4.5), 900, 1600);
+    const QRect page = painter.viewport();
+    const double scale = page.width() / static_cast<double>(width);
+    const int height =
+        std::min(static_cast<int>(page.height() / scale), static_cast<int>(width * 0.7));
+    painter.scale(scale, scale);
+    ExplorerPlotRenderer::Options options = m_plot->options();
+    options.font.setPixelSize(14);
+    const ExplorerPlotRenderer renderer(m_data.get(), options);
+    renderer.render(painter, QSize(width, height), m_plot->from(), m_plot->to());
+    return painter.end();
+}
+
+void CDataExplorerWnd::printPlotWithDialog()
+{
+    if (!m_data) {
+        m_services.prompts.showMessage(tr("No current logger data to be printed!"));
+        return;
+    }
+    QPrintDialog dialog(&m_services.printer, this);
+    if (dialog.exec() == QDialog::Accepted && !printPlot(m_services.printer))
+        m_services.prompts.showMessage(tr("Error: Can not print the plot!"));
+}
+
+void CDataExplorerWnd::previewPlot()
+{
+    if (!m_data) {
+        m_services.prompts.showMessage(tr("No current logger data to be printed!"));
+        return;
+    }
+    QPrintPreviewDialog preview(&m_services.printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { printPlot(*printer); });
     preview.exec();
 }

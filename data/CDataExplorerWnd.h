@@ -12,6 +12,7 @@
 #include <vector>
 
 class CVelmoraDoc;
+class DataDocument;
 class ExplorerData;
 class ExplorerPlotView;
 class HeartRateTableModel;
@@ -70,13 +71,27 @@ public:
     // Zooms to an episode of the list, with some time around it.
     void showEpisode(int row);
 
+    // Writes what a range export writes: document, path, clock, from, to,
+    // and where to put the message of a failure.
+    using RangeWriter = std::function<bool(const DataDocument&, const QString&, CivilTime,
+                                           std::int64_t, std::int64_t, QString*)>;
+
     bool exportPicture();
+    // The records of the shown range, with the columns of the BT export.
     bool exportRange();
+    // The heart-rate groups of the shown range, with those of the HB export.
+    bool exportHeartRateRange();
     // Prints the record table: all records or those of the shown range, in
     // the table's order. Returns the pages printed (0: not printed).
     int printTable(QPrinter& printer, bool shownRange, int maxPages = INT_MAX);
     void printWithDialog(bool shownRange);
     void previewTable(bool shownRange);
+    // Prints the plots of the shown range on one page, with the title and
+    // the fever episodes. False when there
+    // is nothing to print or the printer cannot be used.
+    bool printPlot(QPrinter& printer);
+    void printPlotWithDialog();
+    void previewPlot();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,6 +108,10 @@ private:
                                      const QString& filter);
     [[nodiscard]] QString baseName() const;
     [[nodiscard]] RecordTablePrinter::Job printJob(bool shownRange) const;
+    // Asks for a file (suggesting the data file's name followed by
+    // `nameAfterBase` with the range's first and last day) and writes it.
+    bool exportRangeAs(const QString& caption, const QString& nameAfterBase,
+                       const RangeWriter& write);
 
     CVelmoraDoc& m_document;
     DataExplorerServices m_services;

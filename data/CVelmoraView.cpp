@@ -5,6 +5,8 @@
 #include "logger/CLogger.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -40,7 +42,38 @@ CVelmoraView::CVelmoraView(CVelmoraDoc& document, LoggerLookup logger, QWidget* 
     viewport()->setAutoFillBackground(true);
     connect(&m_document, &CVelmoraDoc::dataChanged, this,
             [this](bool initial) { onDocumentChanged(initial); });
+    connect(&m_document, &CVelmoraDoc::dataChanged, this, &CVelmoraView::placeHint);
+    connect(&m_document, &CVelmoraDoc::dataCleared, this, &CVelmoraView::placeHint);
     updateScrollBars();
+}
+
+void CVelmoraView::setEmptyHint(const QString& richText)
+{
+    if (m_hint == nullptr) {
+        m_hint = new QLabel(viewport());
+        m_hint->setObjectName(QStringLiteral("EmptyPaneHint"));
+        m_hint->setWordWrap(true);
+        m_hint->setTextFormat(Qt::RichText);
+        m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_hint->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        // The pane's own font is a fixed one, for the columns of data; the
+        // note is prose.
+        QFont prose = QGuiApplication::font();
+        prose.setResolveMask(QFont::AllPropertiesResolved);
+        m_hint->setFont(prose);
+        connect(m_hint, &QLabel::linkActivated, this, &CVelmoraView::hintLinkActivated);
+    }
+    m_hint->setText(richText);
+    placeHint();
+}
+
+void CVelmoraView::placeHint()
+{
+    if (m_hint == nullptr)
+        return;
+    const int margin = fontMetrics().height();
+    m_hint->setGeometry(viewport()->rect().adjusted(margin, margin, -margin, -margin));
+    m_hint->setVisible(!m_hint->text().isEmpty() && !m_document.hasData());
 }
 
 void CVelmoraView::onDocumentChanged(bool initial)
@@ -67,6 +100,7 @@ void CVelmoraView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
+    placeHint();
 }
 
 void CVelmoraView::paintEvent(QPaintEvent*)

@@ -6,6 +6,7 @@
 
 class CLogger;
 class CVelmoraDoc;
+class QLabel;
 class QPrinter;
 
 // The left pane: one line per record of the logged data. After New and Open
@@ -32,9 +33,16 @@ public:
     // Lines on one printed page of the given printer.
     static int linesPerPage(QPrinter& printer);
 
+    // A note shown in the pane while the document holds no data (in the
+    // demo: what to try first); rich text, whose links are reported by
+    // hintLinkActivated. Empty: no note.
+    void setEmptyHint(const QString& richText);
+    [[nodiscard]] QLabel* emptyHint() const { return m_hint; }
+
 Q_SIGNALS:
     // The user clicked into the pane or moved the focus to it.
     void activated();
+    void hintLinkActivated(const QString& link);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,7 +58,9 @@ protected:
 
 private:
     void updateScrollBars();
+    void placeHint();
 
     CVelmoraDoc& m_document;
     Mode m_mode = Mode::Scroll;
+    QLabel* m_hint = nullptr;
 };

@@ -172,10 +172,9 @@ QString RecordTableModel::unit(int column)
     case Collar:
         return QStringLiteral("°C");
     case Activity:
+    case HeadDown: // a duration, which the logger counts in its own steps
     case HeadChanges:
         return QStringLiteral("count");
-    case HeadDown:
-        return QStringLiteral("duration");
     default:
         return {};
     }

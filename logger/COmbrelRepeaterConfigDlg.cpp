@@ -4,12 +4,14 @@
 
 #include "link/UserPrompts.h"
 #include "widgets/BusyAnimation.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -25,13 +27,13 @@ COmbrelRepeaterConfigDlg::COmbrelRepeaterConfigDlg(DeviceContext context, QWidge
     m_procedure = std::make_unique<LoggerSettingsProcedure>(
         m_context, static_cast<LoggerSettingsView&>(*this));
 
-    connect(m_read, &QPushButton::clicked, this, [this] { m_procedure->readSettings(); });
-    connect(m_write, &QPushButton::clicked, this, [this] { m_procedure->writeSettings(); });
-    connect(m_start, &QPushButton::clicked, this, [this] { m_procedure->start(); });
-    connect(m_stop, &QPushButton::clicked, this, [this] { m_procedure->stop(); });
+    using KeyboardFocus::connectKeepingFocus;
+    connectKeepingFocus(m_read, [this] { m_procedure->readSettings(); });
+    connectKeepingFocus(m_write, [this] { m_procedure->writeSettings(); });
+    connectKeepingFocus(m_start, [this] { m_procedure->start(); });
+    connectKeepingFocus(m_stop, [this] { m_procedure->stop(); });
     connect(m_exit, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_surveillance, &QPushButton::clicked, this,
-            [this] { m_procedure->surveillanceClick(); });
+    connectKeepingFocus(m_surveillance, [this] { m_procedure->surveillanceClick(); });
     connect(m_deleteLog, &QPushButton::clicked, m_list, &LogListWidget::clear);
     connect(loggerIdField(), &QLineEdit::editingFinished, this,
             [this] { onIdLeft(loggerIdField()); });
@@ -102,8 +104,12 @@ void COmbrelRepeaterConfigDlg::buildLayout()
     grid->addWidget(m_panel->packetsGroup(), 1, 0, 1, 2);
     grid->addWidget(m_panel->timeGroup(), 1, 2);
     grid->addWidget(surveillance, 2, 0, 1, 3);
+    // What an action came to, beside Exit: no message box to click away.
+    m_outcome = new QLabel(this);
+    m_outcome->setObjectName(QStringLiteral("OutcomeText"));
+    m_outcome->setWordWrap(true);
     auto* exitRow = new QHBoxLayout;
-    exitRow->addStretch();
+    exitRow->addWidget(m_outcome, 1);
     exitRow->addWidget(m_exit);
     grid->addLayout(exitRow, 3, 0, 1, 3);
 }
@@ -182,6 +188,11 @@ void COmbrelRepeaterConfigDlg::setSurveillanceCaption(const QString& caption)
 void COmbrelRepeaterConfigDlg::appendLogLine(const QString& line)
 {
     m_list->appendLine(line);
+}
+
+void COmbrelRepeaterConfigDlg::showOutcome(const QString& text)
+{
+    m_outcome->setText(text);
 }
 
 void COmbrelRepeaterConfigDlg::onIdLeft(QLineEdit* field)

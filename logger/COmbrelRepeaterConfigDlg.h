@@ -14,6 +14,7 @@ class CLed;
 class QCheckBox;
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class LogListWidget;
 class QPushButton;
@@ -63,6 +64,8 @@ public:
     CLed* implantLamp() const { return m_panel->implantLamp(); }
     BusyAnimation* animation() const { return m_panel->animation(); }
     LogListWidget* surveillanceList() const { return m_list; }
+    // What the last action came to ("Settings written at ...").
+    QLabel* outcomeText() const { return m_outcome; }
 
 private:
     // LoggerSettingsView
@@ -75,6 +78,7 @@ private:
     void setAnimation(bool running) override;
     void setSurveillanceCaption(const QString& caption) override;
     void appendLogLine(const QString& line) override;
+    void showOutcome(const QString& text) override;
 
     void buildLayout();
     void onIdLeft(QLineEdit* field);
@@ -93,5 +97,6 @@ private:
     QPushButton* m_surveillance = nullptr;
     QPushButton* m_deleteLog = nullptr;
     LogListWidget* m_list = nullptr;
+    QLabel* m_outcome = nullptr;
     bool m_leavingField = false;
 };

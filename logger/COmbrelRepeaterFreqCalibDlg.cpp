@@ -2,6 +2,7 @@
 
 #include "link/UserPrompts.h"
 #include "widgets/BusyAnimation.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/LogListWidget.h"
 
 #include <QCloseEvent>
@@ -66,10 +67,11 @@ COmbrelRepeaterFreqCalibDlg::COmbrelRepeaterFreqCalibDlg(DeviceContext context, 
     view.takeOffset = [this] { return takeOffset(); };
     m_procedure = std::make_unique<FrequencyCalibrationProcedure>(m_context, std::move(view));
 
-    connect(m_log, &QPushButton::clicked, this, [this] { m_procedure->startStopClick(); });
-    connect(m_add, &QPushButton::clicked, this, [this] { m_procedure->addOffset(); });
-    connect(m_reset, &QPushButton::clicked, this, [this] { m_procedure->resetOffset(); });
-    connect(m_read, &QPushButton::clicked, this, [this] { m_procedure->readOffset(); });
+    using KeyboardFocus::connectKeepingFocus;
+    connectKeepingFocus(m_log, [this] { m_procedure->startStopClick(); });
+    connectKeepingFocus(m_add, [this] { m_procedure->addOffset(); });
+    connectKeepingFocus(m_reset, [this] { m_procedure->resetOffset(); });
+    connectKeepingFocus(m_read, [this] { m_procedure->readOffset(); });
     connect(m_deleteLog, &QPushButton::clicked, m_list, &LogListWidget::clear);
     connect(m_exit, &QPushButton::clicked, this, &COmbrelRepeaterFreqCalibDlg::accept);
     connect(m_offset, &QLineEdit::editingFinished, this, [this] {

@@ -1,6 +1,7 @@
 #include "logger/COmbrelRepeaterSetZAxisThresDlg.h"
 
 #include "link/UserPrompts.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ COmbrelRepeaterSetZAxisThresDlg::COmbrelRepeaterSetZAxisThresDlg(DeviceContext c
     setExitButton(m_exit);
     m_exit->setDefault(true);
     m_tiltField = new QLineEdit(this);
-    m_tiltField->setReadOnly(true);
+    KeyboardFocus::makeDisplayField(m_tiltField);
     m_thresholdField = new QLineEdit(this);
     m_tiltField->setObjectName(QStringLiteral("TiltField"));
     m_thresholdField->setObjectName(QStringLiteral("HeadPosThresholdField"));
@@ -39,7 +40,7 @@ COmbrelRepeaterSetZAxisThresDlg::COmbrelRepeaterSetZAxisThresDlg(DeviceContext c
     layout->addLayout(buttons);
     showValues();
 
-    connect(m_read, &QPushButton::clicked, this, [this] {
+    KeyboardFocus::connectKeepingFocus(m_read, [this] {
         setBusy(true);
         if (const auto tilt = m_procedure.readTilt()) {
             m_tilt = *tilt;
@@ -47,7 +48,7 @@ COmbrelRepeaterSetZAxisThresDlg::COmbrelRepeaterSetZAxisThresDlg(DeviceContext c
         }
         setBusy(false);
     });
-    connect(m_write, &QPushButton::clicked, this, [this] {
+    KeyboardFocus::connectKeepingFocus(m_write, [this] {
         setBusy(true);
         // The field is taken once the logger has been checked; a field that
         // holds no integer leaves the held threshold, which is then written.

@@ -6,12 +6,14 @@
 #include "widgets/BusyAnimation.h"
 #include "widgets/CLed.h"
 
+#include "widgets/KeyboardFocus.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimeEdit>
@@ -26,7 +28,8 @@ namespace {
 QLineEdit* numberField(QWidget* parent, bool readOnly)
 {
     auto* field = new QLineEdit(parent);
-    field->setReadOnly(readOnly);
+    if (readOnly)
+        KeyboardFocus::makeDisplayField(field);
     // Wide enough for every value the status holds ("0.0366486").
     field->setFixedWidth(110);
     return field;
@@ -350,7 +353,7 @@ void LoggerSettingsPanel::enableVhfControls(bool enabled)
 void LoggerSettingsPanel::setDisplayOnly()
 {
     for (QLineEdit* field : {m_loggerId, m_implantId, m_interval})
-        field->setReadOnly(true);
+        KeyboardFocus::makeDisplayField(field);
     m_intervalUp->setEnabled(false);
     m_intervalDown->setEnabled(false);
     for (QWidget* picker : {static_cast<QWidget*>(m_startTime), static_cast<QWidget*>(m_startDate),

@@ -26,4 +26,7 @@ public:
     virtual void setSurveillanceCaption(const QString& caption) = 0;
     // Appends a line to the surveillance list and selects it.
     virtual void appendLogLine(const QString& line) = 0;
+    // What the last action came to, in a sentence shown in the window (empty:
+    // nothing to say). Where there is no window, nothing.
+    virtual void showOutcome(const QString& text) { Q_UNUSED(text); }
 };

@@ -8,12 +8,15 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 const QString NoLogger = QStringLiteral("No communication, please check connection to logger!");
@@ -217,6 +220,71 @@ TEST_F(ConfigDialogFixture, WriteSendsTheFieldsAndTheClockAndReadsBack)
     EXPECT_EQ(d.clockTimeField()->time().hour(), 9); // the logger runs on PC time now
 }
 
+// A write says in the dialog that it worked, once the logger has been read
+// back: no message box to click away, and the sentence goes with the next
+// action.
+TEST_F(ConfigDialogFixture, WriteSaysInTheDialogThatTheSettingsWereWritten)
+{
+    auto& d = dialog();
+    d.show();
+    d.readButton()->click();
+    EXPECT_EQ(d.outcomeText()->text(), QString());
+    d.loggerIdField()->setText(QStringLiteral("33"));
+    pump.setCurrentDateTime(QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)));
+    d.writeButton()->click();
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_TRUE(d.outcomeText()->isVisible());
+    EXPECT_EQ(d.outcomeText()->text(),
+              QStringLiteral("Settings written at 09:05:07 and read back from the logger; its "
+                             "clock was set to this computer's time."));
+    d.readButton()->click();
+    EXPECT_EQ(d.outcomeText()->text(), QString());
+
+    // A read that fails takes it away too.
+    d.writeButton()->click();
+    ASSERT_FALSE(d.outcomeText()->text().isEmpty());
+    logger.unplug();
+    d.readButton()->click();
+    EXPECT_EQ(d.outcomeText()->text(), QString());
+}
+
+// What the sentence says when the logger reports other settings than those
+// sent.
+TEST(LoggerSettingsProcedure, AWriteThatDidNotTakeSaysWhatDiffers)
+{
+    const QDateTime at(QDate(2024, 3, 3), QTime(14, 5, 9));
+    LoggerSettings sent;
+    sent.loggerId = 12;
+    sent.implantId = 5;
+    sent.intervalSeconds = 60;
+    sent.dayMask = 0x7f;
+    EXPECT_TRUE(LoggerSettingsProcedure::writeOutcome(sent, sent, at)
+                    .startsWith(QLatin1String("Settings written at 14:05:09 ")));
+    const struct {
+        std::function<void(LoggerSettings&)> change;
+        const char* says;
+    } cases[] = {
+        {[](LoggerSettings& s) { s.loggerId = 13; }, "logger ID 13 (sent 12)"},
+        {[](LoggerSettings& s) { s.implantId = 0; }, "implant ID 0 (sent 5)"},
+        {[](LoggerSettings& s) { s.intervalSeconds = 45; }, "interval 45 (sent 60)"},
+        {[](LoggerSettings& s) { s.dayMask = 0; }, "another VHF schedule"},
+        {[](LoggerSettings& s) { s.vhfStop = QTime(20, 0); }, "another VHF schedule"},
+        {[](LoggerSettings& s) {
+             s.loggerId = 1;
+             s.implantId = 2;
+         },
+         "logger ID 1 (sent 12), implant ID 2 (sent 5)"},
+    };
+    for (const auto& c : cases) {
+        LoggerSettings readBack = sent;
+        c.change(readBack);
+        const QString text = LoggerSettingsProcedure::writeOutcome(sent, readBack, at);
+        EXPECT_EQ(text, QStringLiteral("Settings sent at 14:05:09, but the logger reports %1. "
+                                       "Check the values and write again.")
+                            .arg(QString::fromLatin1(c.says)));
+    }
+}
+
 TEST_F(ConfigDialogFixture, WriteWhileLoggingIsRefusedAndSendsNothing)
 {
     logger.status()[50] |= 0x01;
@@ -347,4 +415,55 @@ TEST_F(ConfigDialogFixture, ExitWaitsWhileAnActionRuns)
     EXPECT_TRUE(d.exitButton()->isEnabled());
     d.reject();
     EXPECT_EQ(rejected.count(), 1);
+}
+
+// From the keyboard: Tab goes from one thing to change or press to the
+// next, past the fields that only show what the logger reported; a button
+// pressed keeps the focus through its exchange, although its controls are
+// greyed while it runs.
+TEST_F(ConfigDialogFixture, TabSkipsDisplayFieldsAndPressedButtonsKeepTheFocus)
+{
+    auto& d = dialog();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.readButton()->setFocus();
+    QTest::keyClick(d.readButton(), Qt::Key_Space);
+    ASSERT_EQ(d.loggerIdField()->text(), QStringLiteral("12"));
+    EXPECT_TRUE(d.readButton()->hasFocus());
+
+    std::vector<QWidget*> tabbed;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed.push_back(QApplication::focusWidget());
+    }
+    auto reached = [&](QWidget* w) { return std::count(tabbed.begin(), tabbed.end(), w) > 0; };
+    for (QWidget* display :
+         std::initializer_list<QWidget*>{d.thresholdField(), d.usedMemoryField(), d.firmwareField(),
+                                         d.hardwareField(), d.validPacketsField()})
+        EXPECT_FALSE(reached(display)) << display->objectName().toStdString();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             d.loggerIdField(), d.implantIdField(), d.writeButton(), d.startButton(),
+             d.stopButton(), d.surveillanceButton(), d.exitButton()})
+        EXPECT_TRUE(reached(control)) << control->objectName().toStdString();
+
+    for (QPushButton* button : {d.writeButton(), d.readButton()}) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_TRUE(button->hasFocus()) << button->objectName().toStdString();
+    }
+    prompts.answerYesNo(YesNoAnswer::Yes);
+    d.startButton()->setFocus();
+    QTest::keyClick(d.startButton(), Qt::Key_Space);
+    EXPECT_EQ(logger.status()[50] & 0x01, 0x01);
+    EXPECT_TRUE(d.startButton()->hasFocus());
+
+    // A field whose value breaks its rule gets the focus with its message;
+    // the dialog then goes back to its opening state, where that field is
+    // greyed: the focus is back on Read Settings.
+    prompts.clear();
+    d.loggerIdField()->setText(QStringLiteral("x"));
+    d.readButton()->setFocus();
+    QTest::keyClick(d.readButton(), Qt::Key_Space);
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("Enter an integer.")});
+    EXPECT_TRUE(d.readButton()->hasFocus());
 }

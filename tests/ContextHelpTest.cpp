@@ -18,15 +18,6 @@
 
 namespace {
 
-// The controls the help tables name that their dialogs do not have: a
-// button the program has no use for (a port opens as soon as it is chosen;
-// the two measuring dialogs close with Exit). Their texts still say so.
-const std::set<std::pair<QString, QString>> AbsentControls{
-    {QStringLiteral("CCOMChooseDlg"), QStringLiteral("OkButton")},
-    {QStringLiteral("COmbrelRepeaterSetZAxisThresDlg"), QStringLiteral("CancelButton")},
-    {QStringLiteral("COmbrelRepeaterFreqCalibDlg"), QStringLiteral("CancelButton")},
-};
-
 // The address a page and anchor of the topic table have in the help file
 // (the "top" anchor is the page itself).
 QUrl topicAddress(const QString& page, const QString& anchor)
@@ -106,7 +97,7 @@ TEST(ContextHelpTable, EachDialogNamesItsFilesAndKeepsItsNumbers)
         {"COmbrelRepeaterConfigDlg", HelpFileKind::Program, "ContextSensHelpConfigDlg.txt",
          "VhfDisableBox", 49},
         {"COmbrelRepeaterConfigDlg", HelpFileKind::Program, "ContextSensHelpConfigDlg.txt",
-         "LoggerStartTime", 0},
+         "LoggerStartTime", 50},
         {"COmbrelRepeaterAskBeforeErase", HelpFileKind::Program, "ContextSensHelpEraseDlg.txt",
          "EraseButton", 1},
         {"COmbrelRepeaterSetZAxisThresDlg", HelpFileKind::Program,
@@ -114,7 +105,11 @@ TEST(ContextHelpTable, EachDialogNamesItsFilesAndKeepsItsNumbers)
         {"COmbrelRepeaterFreqCalibDlg", HelpFileKind::Program, "ContextSensHelpCalibFreqDlg.txt",
          "FrequencyList", 7},
         {"COmbrelRepeaterFreqCalibDlg", HelpFileKind::Program, "ContextSensHelpCalibFreqDlg.txt",
-         "ReadOffsetButton", 0},
+         "ReadOffsetButton", 50},
+        {"COmbrelRepReadBaseRevDlg", HelpFileKind::ProgramHlp, "ContextSensHelpStgsViaBaseDlg.txt",
+         "ReadRevisionButton", 1},
+        {"COmbrelRepDownloadDataViaBaseDlg", HelpFileKind::Program, "ContextSensHelpReadDlg.txt",
+         "ReadButton", 60},
         {"COmbrelRepeaterDataReadDlg", HelpFileKind::Program, "ContextSensHelpReadDlg.txt",
          "ProgressBar", 4},
         {"COmbrelRepDownloadDataViaBaseDlg", HelpFileKind::Program, "ContextSensHelpReadDlg.txt",
@@ -156,10 +151,11 @@ protected:
     DialogBench bench;
 };
 
-// A right-click on a control the dialog's table lists offers one entry,
-// "What's This?", which shows that control's text from the dialog's popup
-// page; a right-click anywhere else (labels, group boxes, the background,
-// controls without a text such as "Logger start time:") offers no help.
+// A right-click on a control the dialog's table lists - every button, field,
+// list and lamp, "Read revision" and "Logger start time:" too - offers one
+// entry, "What's This?", which shows that control's text from the dialog's
+// popup page; a right-click anywhere else (labels, group boxes, the
+// background) offers no help.
 TEST_P(DialogHelp, EveryListedControlHasItsTextAndNoOtherPlaceHasOne)
 {
     for (const DialogBench::Maker& maker : DialogBench::makers()) {
@@ -171,13 +167,11 @@ TEST_P(DialogHelp, EveryListedControlHasItsTextAndNoOtherPlaceHasOne)
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
 
-        // Each listed control is there, with its name.
+        // Each listed control is there, with its name and a text.
         for (const ContextHelpControl& control : entry->controls) {
-            const QString name = QString::fromLatin1(control.objectName);
-            if (AbsentControls.contains({dialogClass, name}))
-                EXPECT_EQ(dialog->findChild<QWidget*>(name), nullptr) << control.objectName;
-            else
-                EXPECT_NE(dialog->findChild<QWidget*>(name), nullptr) << control.objectName;
+            EXPECT_NE(dialog->findChild<QWidget*>(QString::fromLatin1(control.objectName)), nullptr)
+                << control.objectName;
+            EXPECT_NE(control.popupTopic, 0) << control.objectName;
         }
 
         // The popup topic of each control the shipped table lists for it.
@@ -195,6 +189,10 @@ TEST_P(DialogHelp, EveryListedControlHasItsTextAndNoOtherPlaceHasOne)
         widgets.prepend(dialog.get());
         int offered = 0;
         for (QWidget* widget : widgets) {
+            // A drop-down list's popup is a window of its own, not a place
+            // in the dialog to click on.
+            if (widget->window() != dialog.get())
+                continue;
             // A part of a control (a list's viewport, a time field's editor)
             // counts as the control.
             int topic = 0;
@@ -238,7 +236,7 @@ TEST_P(DialogHelp, PopupTextsComeWholeFromTheDialogsPage)
     } cases[] = {
         {"ContextSensHelpConfigDlg.txt", 1, "Reads all settings, the clock and the packet counts"},
         {"ContextSensHelpChooseComDlg.txt", 3, "The serial ports of this computer."},
-        {"ContextSensHelpChooseComDlg.txt", 2, "There is no OK button to press"},
+        {"ContextSensHelpReadDlg.txt", 3, "Read data (in the Read data dialog)"},
     };
     for (const auto& c : cases) {
         const std::optional<QString> text = help.popupText(QString::fromLatin1(c.page), c.topic);

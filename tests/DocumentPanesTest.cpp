@@ -5,9 +5,12 @@
 #include "tests/support/StreamBuilder.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -153,4 +156,48 @@ TEST_F(MainFrameFixture, PrintingFillsAtMostSixPagesEachContinuingTheLast)
     shortPrinter.setOutputFormat(QPrinter::PdfFormat);
     shortPrinter.setOutputFileName(dataRoot.filePath(QStringLiteral("short.pdf")));
     EXPECT_EQ(frame().leftPane()->printRecords(shortPrinter), 1);
+}
+
+// harvane --demo opens on two empty panes and an empty port choice: there
+// the panes say what to try - the simulated devices in the port list, then
+// Read Data, then the Data Explorer - until there are data to show. Without
+// --demo they stay blank.
+TEST_F(MainFrameFixture, InTheDemoTheEmptyPanesSayWhatToTry)
+{
+    demo = true;
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    auto plain = [](const QLabel* label) {
+        QTextDocument text;
+        text.setHtml(label->text());
+        return text.toPlainText();
+    };
+    for (CVelmoraView* pane : {frame().leftPane(), frame().rightPane()}) {
+        ASSERT_NE(pane->emptyHint(), nullptr);
+        EXPECT_TRUE(pane->emptyHint()->isVisible());
+        EXPECT_TRUE(pane->viewport()->rect().contains(pane->emptyHint()->geometry()));
+        EXPECT_TRUE(plain(pane->emptyHint()).contains(QLatin1String("sim:logger")));
+        EXPECT_TRUE(plain(pane->emptyHint()).contains(QLatin1String("More in Getting started")));
+    }
+    const QString steps = plain(frame().leftPane()->emptyHint());
+    for (const char* step :
+         {"sim:base", "Logger > Read Data", "Base Station > Read Data", "View > Data Explorer"})
+        EXPECT_TRUE(steps.contains(QLatin1String(step))) << step;
+
+    // Data: the panes show them, not the note; empty again: the note again.
+    StreamBuilder data;
+    data.timestamp(0, 0, 12, 5, 4, 24).record(38 * 256, 21 * 256, 100, 3, 1);
+    frame().document().replaceData(data.document(12, 4), false);
+    for (CVelmoraView* pane : {frame().leftPane(), frame().rightPane()})
+        EXPECT_FALSE(pane->emptyHint()->isVisible());
+    frame().document().newDocument();
+    for (CVelmoraView* pane : {frame().leftPane(), frame().rightPane()})
+        EXPECT_TRUE(pane->emptyHint()->isVisible());
+}
+
+TEST_F(MainFrameFixture, OutsideTheDemoTheEmptyPanesStayBlank)
+{
+    frame().show();
+    EXPECT_EQ(frame().leftPane()->emptyHint(), nullptr);
+    EXPECT_EQ(frame().rightPane()->emptyHint(), nullptr);
 }

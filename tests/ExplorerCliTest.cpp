@@ -72,6 +72,16 @@ TEST_F(ExplorerCli, EpisodesPrintsOneLineEach)
         {QStringLiteral("episodes"), cow, QStringLiteral("--above"), QStringLiteral("40.3")});
     EXPECT_EQ(higher.exitCode, 0);
     EXPECT_TRUE(higher.out.isEmpty()) << higher.out.toStdString(); // 1.98 h above 40.3 °C
+    // None found is said, on the notes' stream: the output stays one line
+    // per episode.
+    EXPECT_EQ(higher.err, QStringLiteral("No fever episodes: the body temperature is never above "
+                                         "40.3 °C for 2 h or more."));
+    const auto longer = runCli(
+        {QStringLiteral("episodes"), cow, QStringLiteral("--min-hours"), QStringLiteral("4.5")});
+    EXPECT_EQ(longer.exitCode, 0);
+    EXPECT_TRUE(longer.out.isEmpty());
+    EXPECT_EQ(longer.err, QStringLiteral("No fever episodes: the body temperature is never above "
+                                         "39.5 °C for 4.5 h or more."));
 
     for (const QStringList& bad : {QStringList{"episodes", cow, "--above", "warm"},
                                    QStringList{"episodes", cow, "--min-hours", "-1"},

@@ -2,6 +2,8 @@
 #include "data/ExplorerData.h"
 #include "data/ExplorerPlotRenderer.h"
 #include "data/FeverEpisodes.h"
+#include "data/PlotSeries.h"
+#include "data/RecordTableModel.h"
 #include "sim/DemoDownload.h"
 #include "tests/support/StreamBuilder.h"
 
@@ -326,6 +328,43 @@ TEST(ExplorerPlot, TheShownRangeExportsAsTheRecordFileDoes)
     EXPECT_FALSE(CsvExport::writeRecords(doc, dir.filePath(QStringLiteral("no/such/dir/x.csv")),
                                          PcClock, from, to, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Error: Can not write the export file")));
+
+    // The heart rate of a range, as the heart-rate file has it.
+    const QString hb = dir.filePath(QStringLiteral("allHB.csv"));
+    const QString wholeHb = dir.filePath(QStringLiteral("wholeHB.csv"));
+    ASSERT_TRUE(CsvExport::writeGroups(doc, wholeHb, PcClock, INT64_MIN, INT64_MAX));
+    EXPECT_EQ(readAll(wholeHb), readAll(hb));
+    const std::int64_t hour = CivilTime::fromFields(2024, 3, 5, 6, 0, 0).seconds();
+    const QString partHb = dir.filePath(QStringLiteral("partHB.csv"));
+    ASSERT_TRUE(CsvExport::writeGroups(doc, partHb, PcClock, hour, hour + 3599));
+    QByteArray expectedHb = CsvExport::GroupHeader;
+    int groups = 0;
+    for (const QByteArray& line : readAll(hb).split('\n')) {
+        if (line.startsWith("7,2024-03-05 06:")) {
+            expectedHb += line + '\n';
+            ++groups;
+        }
+    }
+    expectedHb += '\r';
+    ASSERT_GT(groups, 0);
+    EXPECT_EQ(readAll(partHb), expectedHb);
+    EXPECT_FALSE(CsvExport::writeGroups(doc, dir.filePath(QStringLiteral("no/such/dir/x.csv")),
+                                        PcClock, from, to, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Error: Can not write the export file")));
+}
+
+// Every curve says in what it is measured, in the legend and in the table
+// head: head-down duration too, which the logger counts in steps of its own.
+TEST(ExplorerPlot, EveryQuantityHasItsUnit)
+{
+    for (const PlotQuantity q :
+         {PlotQuantity::Body, PlotQuantity::Collar, PlotQuantity::Activity, PlotQuantity::HeadDown,
+          PlotQuantity::HeadChanges, PlotQuantity::HeartRate})
+        EXPECT_FALSE(PlotSeries::unit(q).isEmpty()) << PlotSeries::name(q).toStdString();
+    EXPECT_EQ(PlotSeries::unit(PlotQuantity::HeadDown), QStringLiteral("count"));
+    for (int column = RecordTableModel::Body; column < RecordTableModel::ColumnCount; ++column)
+        EXPECT_FALSE(RecordTableModel::unit(column).isEmpty()) << column;
+    EXPECT_EQ(RecordTableModel::unit(RecordTableModel::HeadDown), QStringLiteral("count"));
 }
 
 TEST(ExplorerPlot, OverMonthsTheLineIsTheMeanOfWholeDays)

@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -51,6 +53,24 @@ QString pdfText(const QString& pdf, int first = 0, int last = 0)
     text.start(QStringLiteral("pdftotext"), arguments << pdf << QStringLiteral("-"));
     text.waitForFinished(60'000);
     return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The entries of the menu of a toolbar button of the window.
+QStringList menuEntries(const QWidget& window, const char* button)
+{
+    QStringList entries;
+    const auto* found = window.findChild<QToolButton*>(QString::fromLatin1(button));
+    if (found == nullptr || found->menu() == nullptr)
+        return {QStringLiteral("<no menu button %1>").arg(QString::fromLatin1(button))};
+    for (const QAction* entry : found->menu()->actions())
+        entries << entry->text();
+    return entries;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // The dates of the table's rows (not those of the title lines).
@@ -100,6 +120,11 @@ TEST_F(ExplorerFixture, TheViewMenuAndTheToolbarOpenTheExplorer)
     ASSERT_NE(standard, nullptr);
     EXPECT_TRUE(standard->actions().contains(command));
     EXPECT_FALSE(command->icon().isNull());
+    // Its button says what it opens.
+    const auto* button = qobject_cast<QToolButton*>(standard->widgetForAction(command));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(button->text(), QStringLiteral("Explorer"));
 
     EXPECT_EQ(frame().dataExplorer(), nullptr);
     command->trigger();
@@ -332,10 +357,16 @@ TEST_F(ExplorerFixture, ExportsWriteThePlotAndTheShownRange)
     // Cancelled: nothing written, nothing said.
     EXPECT_FALSE(window.exportPicture());
     EXPECT_FALSE(window.exportRange());
+    EXPECT_FALSE(window.exportHeartRateRange());
     EXPECT_EQ(asked,
               (QStringList{"Save the plot as a picture | " + dataRoot.filePath("Cow12 plot.png"),
                            "Save the shown range as CSV | " +
-                               dataRoot.filePath("Cow12BT 2024-04-05 to 2024-04-05.csv")}));
+                               dataRoot.filePath("Cow12BT 2024-04-05 to 2024-04-05.csv"),
+                           "Save the heart rate of the shown range as CSV | " +
+                               dataRoot.filePath("Cow12HB 2024-04-05 to 2024-04-05.csv")}));
+    // Both are on the Export CSV button.
+    EXPECT_EQ(menuEntries(window, "ExportCsvButton"),
+              (QStringList{"Records of the Shown Range...", "Heart Rate of the Shown Range..."}));
 
     answer = dataRoot.filePath(QStringLiteral("plot.png"));
     ASSERT_TRUE(window.exportPicture());
@@ -344,20 +375,30 @@ TEST_F(ExplorerFixture, ExportsWriteThePlotAndTheShownRange)
     EXPECT_GE(picture.height(), 900);
     EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::white));
 
-    answer = dataRoot.filePath(QStringLiteral("range.csv"));
-    ASSERT_TRUE(window.exportRange());
-    const QString expected = dataRoot.filePath(QStringLiteral("expected.csv"));
-    ASSERT_TRUE(CsvExport::writeRecords(frame().document().data(), expected,
-                                        window.data()->index().pcClock(), from, to));
-    QFile got(answer);
-    QFile want(expected);
-    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(want.open(QIODevice::ReadOnly));
-    const QByteArray lines = got.readAll();
-    EXPECT_EQ(lines, want.readAll());
+    // Each range export as the export function writes it; the records, then
+    // the heart rate of the same range.
+    const CivilTime clock = window.data()->index().pcClock();
+    const DataDocument& data = frame().document().data();
+    auto exported = [&](const QString& name, bool (CDataExplorerWnd::*run)(),
+                        const CDataExplorerWnd::RangeWriter& write) {
+        answer = dataRoot.filePath(name);
+        EXPECT_TRUE((window.*run)());
+        const QString expected = dataRoot.filePath(QStringLiteral("expected-") + name);
+        EXPECT_TRUE(write(data, expected, clock, from, to, nullptr));
+        const QByteArray got = fileBytes(answer);
+        EXPECT_EQ(got, fileBytes(expected)) << name.toStdString();
+        return got;
+    };
+    const QByteArray lines = exported(QStringLiteral("range.csv"), &CDataExplorerWnd::exportRange,
+                                      &CsvExport::writeRecords);
     EXPECT_EQ(lines.count('\n'), 1 + 180); // the header, then 13:00 to 15:59
     EXPECT_TRUE(lines.contains("\r\n12,2024-04-05 13:00:00,"));
     EXPECT_FALSE(lines.contains("12:59:00"));
+    const QByteArray hbLines =
+        exported(QStringLiteral("rangeHB.csv"), &CDataExplorerWnd::exportHeartRateRange,
+                 &CsvExport::writeGroups);
+    EXPECT_EQ(hbLines.count('\n'), 1 + 60); // the header, then every third record's group
+    EXPECT_TRUE(hbLines.startsWith("Id,Date,\r\n12,2024-04-05 13:0"));
 
     // A place that cannot be written is said so.
     EXPECT_TRUE(prompts.messages().isEmpty());
@@ -422,6 +463,40 @@ TEST_F(ExplorerFixture, ThePrintedTableHasItsTitleHeadersUnitsAndPageNumbers)
     preview.reset();
     EXPECT_TRUE(pdfText(dataRoot.filePath(QStringLiteral("preview.pdf")), 2, 2)
                     .contains(QStringLiteral("printing prints all %1 pages").arg(pages)));
+}
+
+// The print menu offers the plot too: the shown range on one page, with its
+// title and the curves' names, as the window shows it.
+TEST_F(ExplorerFixture, ThePlotOfTheShownRangePrintsOnOnePage)
+{
+    frame().document().replaceData(herd(400), false);
+    CDataExplorerWnd& window = explorer();
+    const QStringList entries = menuEntries(window, "PrintButton");
+    EXPECT_TRUE(entries.contains(QStringLiteral("Print Plot...")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Print Preview of Plot")));
+
+    window.plot()->setRange(CivilTime::fromFields(2024, 4, 5, 13, 0, 0).seconds(),
+                            CivilTime::fromFields(2024, 4, 5, 15, 59, 59).seconds());
+    const QString pdf = dataRoot.filePath(QStringLiteral("plot.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_TRUE(window.printPlot(printer));
+    }
+    const QString text = pdfText(pdf);
+    for (const char* part :
+         {"Logger 21 · Implant 12", "2024-04-05 13:00 to 2024-04-05 15:59", "Body temperature (°C)",
+          "Head-down duration (count)", "Heart rate (/min)", "14:00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 1); // one page
+
+    // Nothing loaded: nothing printed, and the user is told.
+    frame().document().newDocument();
+    EXPECT_FALSE(window.printPlot(frame().printer()));
+    window.printPlotWithDialog();
+    EXPECT_EQ(prompts.messages(),
+              QStringList{QStringLiteral("No current logger data to be printed!")});
 }
 
 TEST_F(ExplorerFixture, ALongPrintAsksFirst)

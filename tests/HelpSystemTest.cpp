@@ -6,6 +6,7 @@
 #include "app/HelpFiles.h"
 #include "app/HelpPopup.h"
 #include "app/HelpProject.h"
+#include "app/HelpTextSearch.h"
 #include "app/HelpWindow.h"
 #ifdef HARVANE_HAVE_QTHELP
 #include "app/QtHelpBook.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -188,6 +190,42 @@ TEST(PopupTextPage, ReadsTopicsParagraphsAndIgnoresWhatIsNoTopic)
 
 // The project file the plain-HTML viewer reads its contents, index and F1
 // identifiers from.
+// The search finds pages by whole words and by the words they begin, in
+// any case; not by the middle of a word. Every word must be on the page;
+// hits in the title count more.
+TEST(HelpTextSearch, FindsWordsAndTheWordsTheyBegin)
+{
+    const std::vector<HelpTextSearch::Page> pages{
+        {QUrl(QStringLiteral("qthelp://h/doc/a.html")), QStringLiteral("Read Data"),
+         QStringLiteral("A download that stopped is resumed where it stopped. Downloads go on.")},
+        {QUrl(QStringLiteral("qthelp://h/doc/b.html")), QStringLiteral("Resuming"),
+         QStringLiteral("Resuming a download: see Read Data. The log-file stays.")},
+        {QUrl(QStringLiteral("qthelp://h/doc/c.html")), QStringLiteral("Dialogs"),
+         QStringLiteral("Every dialog has Exit.")},
+    };
+    auto pagesFor = [&](const char* words) {
+        QStringList names;
+        for (const HelpSearchHit& hit : HelpTextSearch::find(pages, QString::fromLatin1(words)))
+            names << hit.url.fileName();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(pagesFor("resume"), "a.html");
+    EXPECT_EQ(pagesFor("RESUM"), "b.html a.html"); // the title counts more
+    EXPECT_EQ(pagesFor("resumed"), "a.html");
+    EXPECT_EQ(pagesFor("download resum"), "b.html a.html");
+    EXPECT_EQ(pagesFor("sumed"), "");     // not the middle of a word
+    EXPECT_EQ(pagesFor("log"), "b.html"); // "log-file", not "dialog" nor "Dialogs"
+    EXPECT_EQ(pagesFor("log-file"), "b.html");
+    EXPECT_EQ(pagesFor("exit download"), "");
+    EXPECT_EQ(pagesFor("   "), "");
+    const QList<HelpSearchHit> hits = HelpTextSearch::find(pages, QStringLiteral("resum stop"));
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits.front().title, QStringLiteral("Read Data"));
+    EXPECT_TRUE(hits.front().snippet.contains(QLatin1String("<b>resumed</b>")))
+        << hits.front().snippet.toStdString();
+    EXPECT_TRUE(hits.front().snippet.contains(QLatin1String("<b>stopped</b>")));
+}
+
 TEST(HelpProject, ReadsContentsKeywordsAndFiles)
 {
     const HelpProject project = HelpProject::parse(QByteArrayLiteral(R"(<?xml version="1.0"?>
@@ -462,6 +500,15 @@ TEST_P(HelpFiles_, TheWindowFindsPagesByContentsIndexAndSearch)
     EXPECT_TRUE(window->indexFilter()->hasFocus());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return window->indexView()->model()->rowCount() > 0; }, 5000));
+    // It lists what can be pressed, typed or read: no OK or Cancel buttons
+    // that the dialogs keep hidden.
+    const QAbstractItemModel* index = window->indexView()->model();
+    for (int row = 0; row < index->rowCount(); ++row) {
+        const QString entry = index->index(row, 0).data().toString();
+        EXPECT_FALSE(entry.startsWith(QLatin1String("OK button")) ||
+                     entry.startsWith(QLatin1String("Cancel button")))
+            << entry.toStdString();
+    }
     QTest::keyClicks(window->indexFilter(), QStringLiteral("fever episodes"));
     ASSERT_GT(window->indexView()->model()->rowCount(), 0);
     QTest::keyClick(window->indexFilter(), Qt::Key_Return);
@@ -477,6 +524,16 @@ TEST_P(HelpFiles_, TheWindowFindsPagesByContentsIndexAndSearch)
         },
         20000))
         << window->searchResults()->toPlainText().toStdString();
+    // A word finds the words it begins: "surveil" the surveillance pages,
+    // "calibrat" calibration, as "resume" finds "resumed".
+    for (const auto& [words, page] : {std::pair{"surveil", "implant-surveillance.html"},
+                                      std::pair{"calibrat offset", "frequency-calibration.html"}}) {
+        window->search(QString::fromLatin1(words));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window->searchResults()->toHtml().contains(QString::fromLatin1(page)); },
+            20000))
+            << words << ": " << window->searchResults()->toPlainText().toStdString();
+    }
     window->search(QStringLiteral("zqxwvk"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -485,6 +542,29 @@ TEST_P(HelpFiles_, TheWindowFindsPagesByContentsIndexAndSearch)
         },
         20000))
         << window->searchResults()->toPlainText().toStdString();
+}
+
+// The pages explain the controls a dialog shows; the OK and Cancel buttons
+// that some dialogs keep hidden are not among them, nor their right-click
+// texts.
+TEST(HelpSources, LeaveOutTheHiddenOkAndCancelButtons)
+{
+    const QDir folder(HelpFolder::sourceFolder());
+    QStringList files = folder.entryList({QStringLiteral("*.html")}, QDir::Files);
+    for (const QString& popup :
+         QDir(folder.filePath(QStringLiteral("popups"))).entryList(QDir::Files))
+        files << QStringLiteral("popups/") + popup;
+    ASSERT_GT(files.size(), 20);
+    for (const QString& name : files) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const char* hidden :
+             {"no OK button", "no Cancel button", "name=\"ok\"", "name=\"cancel\"",
+              "OK button (hidden)", "Cancel button (hidden)"})
+            EXPECT_FALSE(text.contains(QLatin1String(hidden), Qt::CaseInsensitive))
+                << name.toStdString() << ": " << hidden;
+    }
 }
 
 // Every page and anchor the program asks the main help for (each command,
@@ -501,6 +581,7 @@ TEST_P(HelpFiles_, EveryPageTheProgramAsksForIsInTheMainHelp)
         pages.append(ContextHelpTable::partPage(QString::fromLatin1(part)));
     for (const PageHelpEntry& window : ContextHelpTable::windows())
         pages.append(QString::fromLatin1(window.page));
+    pages.append(QString::fromLatin1(ContextHelpTable::DemoPage));
     for (const QString& page : pages) {
         SCOPED_TRACE(page.toStdString());
         ASSERT_FALSE(page.isEmpty());
@@ -562,11 +643,31 @@ TEST_P(MainWindowHelp, HelpTopicsAndF1OpenTheMainHelp)
     EXPECT_EQ(frame().help().window()->book()->fileName(),
               folder.filePath(QStringLiteral("harvane") + folder.extension()));
     EXPECT_EQ(frame().help().window()->tabs()->currentIndex(), 0);
+    // It asks for more room than this screen has: it gets what there is.
+    EXPECT_TRUE(
+        frame().screen()->availableGeometry().contains(frame().help().window()->frameGeometry()));
 
     QApplication::setActiveWindow(&frame());
     frame().leftPane()->setFocus();
     QTest::keyClick(frame().leftPane(), Qt::Key_F1);
     EXPECT_EQ(shownUrl(), helpUrl(QStringLiteral("main-window.html")));
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+// In the demo the empty panes say what to try first, and their link opens
+// the demo's part of Getting started.
+TEST_P(MainWindowHelp, TheDemosEmptyPanesLinkToGettingStarted)
+{
+    demo = true;
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    QLabel* hint = frame().leftPane()->emptyHint();
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+    const QString link = QString::fromLatin1(ContextHelpTable::DemoPage);
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("href=\"%1\"").arg(link)));
+    Q_EMIT hint->linkActivated(link);
+    EXPECT_EQ(shownUrl(), helpUrl(link));
     EXPECT_TRUE(prompts.messages().isEmpty());
 }
 
@@ -608,7 +709,7 @@ TEST_P(MainWindowHelp, ContextModeExplainsWhatTheNextClickLandsOn)
          [](MainWindowHelp& t) {
              QMenu* logger = nullptr;
              for (QAction* top : t.frame().menuBar()->actions()) {
-                 if (top->text() == QLatin1String("Logger"))
+                 if (top->text() == QLatin1String("&Logger"))
                      logger = top->menu();
              }
              ASSERT_NE(logger, nullptr);
@@ -661,7 +762,7 @@ TEST_P(MainWindowHelp, F1InAMenuExplainsTheHighlightedCommand)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
     QMenu* base = nullptr;
     for (QAction* top : frame().menuBar()->actions()) {
-        if (top->text() == QLatin1String("Base Station"))
+        if (top->text() == QLatin1String("&Base Station"))
             base = top->menu();
     }
     ASSERT_NE(base, nullptr);

@@ -9,10 +9,12 @@
 #include "widgets/BusyAnimation.h"
 #include "widgets/LogListWidget.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -261,4 +263,46 @@ TEST_F(LoggerTools, ReadOffsetGoesOnPastABadOffsetFieldAndLeavingItWarnsOnce)
     EXPECT_EQ(prompts.messages(),
               QStringList{QStringLiteral("Enter an integer between -16 and 16.")});
     EXPECT_EQ(dialog.offsetField()->text(), QStringLiteral("16"));
+}
+
+// From the keyboard: Tab passes the field that only shows the tilt, and a
+// button keeps the focus through its exchange (its controls are greyed while
+// it runs) and through a caption that changes (Start Log / Stop Log).
+TEST_F(LoggerTools, KeyboardFocusStaysOnThePressedButtonAndTabSkipsDisplayFields)
+{
+    COmbrelRepeaterSetZAxisThresDlg threshold(context());
+    threshold.show();
+    QApplication::setActiveWindow(&threshold);
+    logger.setHeadTilt(123);
+    threshold.readButton()->setFocus();
+    QTest::keyClick(threshold.readButton(), Qt::Key_Space);
+    EXPECT_TRUE(threshold.readButton()->hasFocus());
+    EXPECT_EQ(threshold.tiltField()->text(), QStringLiteral("123"));
+    std::vector<QWidget*> tabbed;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(std::count(tabbed.begin(), tabbed.end(), threshold.tiltField()), 0);
+    EXPECT_GT(std::count(tabbed.begin(), tabbed.end(), threshold.thresholdField()), 0);
+    EXPECT_EQ(threshold.tiltField()->focusPolicy(), Qt::ClickFocus); // a click still selects
+    // A value that breaks its rule: the field gets the focus with the
+    // message, and keeps it to be corrected.
+    threshold.thresholdField()->setText(QStringLiteral("abc"));
+    threshold.writeButton()->setFocus();
+    QTest::keyClick(threshold.writeButton(), Qt::Key_Space);
+    EXPECT_EQ(prompts.messages().back(), QStringLiteral("Enter an integer."));
+    EXPECT_TRUE(threshold.thresholdField()->hasFocus());
+    threshold.hide();
+
+    COmbrelRepeaterFreqCalibDlg calibration(context());
+    calibration.show();
+    const KeyboardRun run = startAndStopWithSpace(*calibration.logButton(), pump);
+    EXPECT_EQ(run.captionDuring, QStringLiteral("Stop Log"));
+    EXPECT_TRUE(run.focusedDuring);
+    EXPECT_EQ(calibration.logButton()->text(), QStringLiteral("Start Log"));
+    EXPECT_TRUE(calibration.logButton()->hasFocus());
+    calibration.readButton()->setFocus();
+    QTest::keyClick(calibration.readButton(), Qt::Key_Space);
+    EXPECT_TRUE(calibration.readButton()->hasFocus());
 }

@@ -1,5 +1,6 @@
 #include "app/CExpertDlg.h"
 #include "app/CVelmoraDoc.h"
+#include "data/CDataExplorerWnd.h"
 #include "data/CVelmoraView.h"
 #include "link/CCOMChooseDlg.h"
 #include "logger/COmbrelRepeaterAskBeforeErase.h"
@@ -10,6 +11,10 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSet>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -94,8 +99,16 @@ TEST_F(MainFrameFixture, MenusCarryTheirLabelsAndShortcuts)
     QStringList titles;
     for (const QAction* menu : menus)
         titles.append(menu->text());
-    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "COM Port", "Logger", "Base Station",
-                                   "Help"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&COM Port", "&Logger",
+                                   "&Base Station", "&Help"}));
+    // Every menu opens from the keyboard, each with a key of its own.
+    QSet<QChar> keys;
+    for (const QString& title : std::as_const(titles)) {
+        const qsizetype amp = title.indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << title.toStdString();
+        keys.insert(title.at(amp + 1).toLower());
+    }
+    EXPECT_EQ(keys.size(), titles.size());
     EXPECT_EQ(menuLabels(menus[0]->menu()),
               (QStringList{"&New\tStrg+N", "Open...\tStrg+O", "&Save\tStrg+S", "Save &as...",
                            "&Print...\tStrg+P", "&Pageview", "Printview...", "Last used",
@@ -266,6 +279,51 @@ TEST_F(MainFrameFixture, ComPickOpensTheChosenPortAndStaysOpen)
     EXPECT_EQ(listSelectionAfter, 1);
 }
 
+// A port the list does not offer (a pseudo-terminal, a device node the
+// system does not list) is typed and opened with Enter; it joins both lists
+// once it has opened. A name that does not open gets the usual message and
+// stays out of the lists.
+TEST_F(MainFrameFixture, ComPickOpensATypedPortTheListDoesNotOffer)
+{
+    ports.unplug(QStringLiteral("sim:logger"));
+    ports.createUnlisted(QStringLiteral("sim:logger"));
+    QStringList dialogListAfter;
+    QStringList messagesAfterBadName;
+    bool openAfterBadName = true;
+    bool stayedOpen = false;
+    bool opened = false;
+    whenModalOpens<CCOMChooseDlg>(
+        [&](CCOMChooseDlg& dialog) {
+            QComboBox* list = dialog.portList();
+            EXPECT_EQ(list->findText(QStringLiteral("sim:logger")), -1);
+            QTest::keyClicks(list, QStringLiteral("/dev/no-such-port"));
+            QTest::keyClick(list, Qt::Key_Return);
+            messagesAfterBadName = prompts.messages();
+            openAfterBadName = frame().isPortOpen();
+            list->clearEditText();
+            QTest::keyClicks(list, QStringLiteral("sim:logger"));
+            QTest::keyClick(list, Qt::Key_Return);
+            stayedOpen = dialog.isVisible();
+            for (int i = 0; i < list->count(); ++i)
+                dialogListAfter.append(list->itemText(i));
+            EXPECT_EQ(list->currentText(), QStringLiteral("sim:logger"));
+            dialog.exitButton()->click();
+        },
+        &opened);
+    frame().command(MainCommand::ChooseComPort)->trigger();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(messagesAfterBadName,
+              QStringList{QStringLiteral("Error could not create handle to serial port!")});
+    EXPECT_FALSE(openAfterBadName);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogListAfter, (QStringList{"sim:base", "sim:logger", "ttyUSB9"}));
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(frame().isPortOpen());
+    EXPECT_EQ(frame().portName(), QStringLiteral("sim:logger"));
+    EXPECT_EQ(frame().portList()->currentText(), QStringLiteral("sim:logger"));
+    EXPECT_EQ(frame().portList()->findText(QStringLiteral("/dev/no-such-port")), -1);
+}
+
 TEST_F(MainFrameFixture, ChooseComPortWorksOnlyWhileTheLeftPaneIsActive)
 {
     bool opened = true;
@@ -319,4 +377,43 @@ TEST_F(MainFrameFixture, LoggerSettingsOpensTheSettingsDialogOnTheOpenPort)
     EXPECT_TRUE(opened);
     EXPECT_EQ(title, QStringLiteral("Harvane - Logger Settings"));
     EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+// Every window opens on the screen, whole: the Data Explorer and the help
+// window, which ask for more than this screen has, and Logger Settings in
+// expert mode, whose controls need more height than there is - it scrolls
+// them, so that Exit stays within reach.
+TEST_F(MainFrameFixture, EveryWindowOpensWithinTheScreen)
+{
+    frame().show();
+    const QRect screen = frame().screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(frame().frameGeometry()));
+
+    frame().command(MainCommand::DataExplorer)->trigger();
+    ASSERT_NE(frame().dataExplorer(), nullptr);
+    EXPECT_TRUE(screen.contains(frame().dataExplorer()->frameGeometry()))
+        << frame().dataExplorer()->width() << "x" << frame().dataExplorer()->height();
+    // Shown again after the user moved it half off the screen: back on it.
+    frame().dataExplorer()->close();
+    frame().dataExplorer()->move(screen.right() - 100, screen.bottom() - 100);
+    frame().command(MainCommand::DataExplorer)->trigger();
+    EXPECT_TRUE(screen.contains(frame().dataExplorer()->frameGeometry()));
+
+    whenModalOpens<CExpertDlg>([](CExpertDlg& dialog) { dialog.yesButton()->click(); });
+    frame().toggleExpertMode();
+    ASSERT_TRUE(frame().expertMode());
+    frame().choosePort(QStringLiteral("sim:logger"));
+    QRect dialogFrame;
+    bool scrolls = false;
+    bool exitInside = false;
+    whenModalOpens<COmbrelRepeaterConfigDlg>([&](COmbrelRepeaterConfigDlg& dialog) {
+        dialogFrame = dialog.frameGeometry();
+        scrolls = dialog.findChild<QScrollArea*>() != nullptr;
+        exitInside = dialog.isAncestorOf(dialog.exitButton());
+        dialog.exitButton()->click();
+    });
+    frame().command(MainCommand::LoggerSettings)->trigger();
+    EXPECT_TRUE(screen.contains(dialogFrame)) << dialogFrame.height();
+    EXPECT_TRUE(scrolls);
+    EXPECT_TRUE(exitInside);
 }

@@ -3,6 +3,7 @@
 #include "link/Exchange.h"
 #include "tests/support/MainFrameFixture.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QStatusBar>
@@ -145,4 +146,88 @@ TEST_F(MainFrameFixture, APortThisUserMayNotOpenSaysHowToFixIt)
 #ifdef Q_OS_LINUX
     EXPECT_TRUE(message.contains(QStringLiteral("dialout")));
 #endif
+}
+
+// The port's device goes away while its name is still listed (the cable of a
+// USB adapter, a device that stopped answering the driver): the link closes
+// itself, and the window shows the port closed instead of a port that every
+// command then refuses.
+TEST_F(MainFrameFixture, ALinkThatWentAwayIsShownClosed)
+{
+    frame().choosePort(QStringLiteral("sim:logger"));
+    ASSERT_TRUE(frame().isPortOpen());
+    devices.logger().unplug();
+    pump.wait(2000);
+    EXPECT_FALSE(frame().isPortOpen());
+    EXPECT_TRUE(frame().portName().isEmpty());
+    EXPECT_EQ(portPane(), QString());
+    EXPECT_EQ(frame().portList()->currentIndex(), -1);
+    EXPECT_EQ(frame().portList()->count(), 3);
+    devices.logger().plugIn();
+
+    // A command chosen before the next look finds it closed too, and the
+    // window says so before the message does.
+    frame().choosePort(QStringLiteral("sim:base"));
+    ASSERT_TRUE(frame().isPortOpen());
+    devices.baseStation().unplug();
+    QString paneAtMessage;
+    prompts.onNextMessage([&] { paneAtMessage = portPane(); });
+    frame().command(MainCommand::BaseRevision)->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("Please choose a COM port first!")});
+    EXPECT_EQ(paneAtMessage, QString());
+    EXPECT_EQ(frame().portList()->currentIndex(), -1);
+    devices.baseStation().plugIn();
+}
+
+// A port the system does not list (a pseudo-terminal, a path typed into COM
+// pick) stays in the list while it exists and leaves it when it goes.
+TEST_F(MainFrameFixture, AnUnlistedPortThatGoesAwayLeavesTheList)
+{
+    // The simulated logger stands for a pseudo-terminal here: there, but
+    // not in the system's list.
+    ports.unplug(QStringLiteral("sim:logger"));
+    ports.createUnlisted(QStringLiteral("sim:logger"));
+    frame().addPortToList(QStringLiteral("sim:logger"));
+    frame().choosePort(QStringLiteral("sim:logger"));
+    ASSERT_TRUE(frame().isPortOpen());
+    EXPECT_EQ(frame().portList()->currentText(), QStringLiteral("sim:logger"));
+    pump.wait(5000);
+    EXPECT_TRUE(frame().isPortOpen());
+
+    ports.removeUnlisted(QStringLiteral("sim:logger"));
+    pump.wait(2000);
+    EXPECT_FALSE(frame().isPortOpen());
+    EXPECT_TRUE(frame().portName().isEmpty());
+    EXPECT_EQ(portPane(), QString());
+    EXPECT_EQ(frame().portList()->findText(QStringLiteral("sim:logger")), -1);
+    EXPECT_EQ(frame().portList()->currentIndex(), -1);
+
+    // One that goes while another port is open leaves the list too, and the
+    // open port stays as it is.
+    ports.createUnlisted(QStringLiteral("sim:logger"));
+    frame().addPortToList(QStringLiteral("sim:logger"));
+    frame().choosePort(QStringLiteral("sim:base"));
+    ports.removeUnlisted(QStringLiteral("sim:logger"));
+    pump.wait(2000);
+    EXPECT_EQ(frame().portList()->findText(QStringLiteral("sim:logger")), -1);
+    EXPECT_TRUE(frame().isPortOpen());
+    EXPECT_EQ(frame().portList()->currentText(), QStringLiteral("sim:base"));
+}
+
+// A typed port that opened stays in the list while it is open, also where
+// the system cannot tell that it is there (a COM port Windows does not
+// list); once its link is gone, it goes.
+TEST_F(MainFrameFixture, AnOpenPortStaysListedWhileItsLinkLasts)
+{
+    ports.unplug(QStringLiteral("sim:logger")); // neither listed nor known to be there
+    frame().choosePort(QStringLiteral("sim:logger"));
+    ASSERT_TRUE(frame().isPortOpen());
+    frame().addPortToList(QStringLiteral("sim:logger"));
+    pump.wait(5000);
+    EXPECT_EQ(frame().portList()->currentText(), QStringLiteral("sim:logger"));
+    devices.logger().unplug();
+    pump.wait(2000);
+    EXPECT_EQ(frame().portList()->findText(QStringLiteral("sim:logger")), -1);
+    EXPECT_TRUE(frame().portName().isEmpty());
+    devices.logger().plugIn();
 }

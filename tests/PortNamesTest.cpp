@@ -1,4 +1,5 @@
 #include "link/PortNames.h"
+#include "link/SystemPortEnumerator.h"
 
 #include <gtest/gtest.h>
 
@@ -36,3 +37,16 @@ TEST(PortNames, PresenceFollowsThePortNameThePlatformReports)
               PortPresence::Absent);
     EXPECT_EQ(presenceAmongPorts(std::nullopt, QStringLiteral("COM5")), PortPresence::Undetermined);
 }
+
+#ifdef Q_OS_UNIX
+// A device node the platform does not list counts as present while it is
+// there, by full path or by the name a serial port opens it under.
+TEST(PortNames, AnUnlistedDeviceNodeIsPresentWhileItExists)
+{
+    const SystemPortEnumerator ports;
+    EXPECT_EQ(ports.presence(QStringLiteral("/dev/null")), PortPresence::Present);
+    EXPECT_EQ(ports.presence(QStringLiteral("null")), PortPresence::Present);
+    EXPECT_EQ(ports.presence(QStringLiteral("/dev/harvane-no-such-port")), PortPresence::Absent);
+    EXPECT_EQ(ports.presence(QStringLiteral("harvane-no-such-port")), PortPresence::Absent);
+}
+#endif

@@ -42,3 +42,31 @@ TEST(PortWatcher, ASwapWithinOneIntervalIsBothARemovalAndAnArrival)
     EXPECT_EQ(arrived.count(), 1);
     EXPECT_EQ(removed.count(), 1);
 }
+
+TEST(PortWatcher, AnUnlistedPortIsWatchedByItsPresence)
+{
+    SimulatedPump pump;
+    FakePortEnumerator ports({QStringLiteral("ttyUSB0")});
+    ports.createUnlisted(QStringLiteral("/dev/pts/7"));
+    PortWatcher watcher(ports, pump);
+    QSignalSpy arrived(&watcher, &PortWatcher::deviceArrived);
+    QSignalSpy removed(&watcher, &PortWatcher::deviceRemoved);
+    QSignalSpy polled(&watcher, &PortWatcher::polled);
+    watcher.setExtraPorts({QStringLiteral("/dev/pts/7")});
+    watcher.poll();
+    EXPECT_EQ(arrived.count(), 0); // there when it was named: no news
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(polled.count(), 1);
+    ports.removeUnlisted(QStringLiteral("/dev/pts/7"));
+    watcher.poll();
+    EXPECT_EQ(removed.count(), 1);
+    ports.createUnlisted(QStringLiteral("/dev/pts/7"));
+    watcher.poll();
+    EXPECT_EQ(arrived.count(), 1);
+    // No longer watched: its going is no news.
+    watcher.setExtraPorts({});
+    ports.removeUnlisted(QStringLiteral("/dev/pts/7"));
+    watcher.poll();
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(polled.count(), 4);
+}

@@ -42,6 +42,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -83,8 +84,22 @@ bool save(QWidget& widget, const QString& dir, const QString& name)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, on a screen of a desktop's size: the program fits its
+    // windows to the screen, and the plugin's own 800x800 would shrink them.
+    QTemporaryDir screenDir;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform == "offscreen") && screenDir.isValid()) {
+        QFile config(screenDir.filePath(QStringLiteral("screen.json")));
+        if (config.open(QIODevice::WriteOnly) &&
+            config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,
+                             "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96,
+                             "dpr": 1}]})") > 0 &&
+            config.flush())
+            qputenv("QT_QPA_PLATFORM",
+                    "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+        else
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const QString dir =

@@ -2,20 +2,32 @@
 // pseudo-terminals: a bare one the test writes to itself, and one with a
 // simulated device behind it, in real time.
 
+#include "app/CMainFrame.h"
+#include "app/DataFolders.h"
+#include "app/RecentFileList.h"
+#include "link/CCOMChooseDlg.h"
 #include "link/CommandCode.h"
 #include "link/Exchange.h"
 #include "link/QtPump.h"
 #include "link/RoutingDeviceLink.h"
 #include "link/SerialDeviceLink.h"
+#include "link/SystemPortEnumerator.h"
 #include "sim/PtyDeviceBridge.h"
 #include "sim/SimulatedBaseStation.h"
 #include "sim/SimulatedLogger.h"
 #include "tests/support/ScriptedPrompts.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -253,4 +265,51 @@ TEST(SerialLinkPty, APortOpenedThroughALinkIsHeldByItsRealName)
     ASSERT_TRUE(second.open(pty.path));
     EXPECT_FALSE(first.open(alias));
     EXPECT_EQ(first.portName(), alias); // shown as the user named it
+}
+
+// The main window over the real serial code: a pseudo-terminal the system
+// does not list is typed into COM pick, opens and joins the port list; when
+// the program on its far side ends, the port is shown closed and its path
+// leaves the list.
+TEST(SerialLinkPty, ATypedPseudoTerminalOpensAndLeavesWhenItsFarEndCloses)
+{
+    BarePty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    QtPump pump;
+    ScriptedPrompts prompts;
+    SystemPortEnumerator ports;
+    RoutingDeviceLink link;
+    QTemporaryDir dataRoot;
+    DataFolders folders(dataRoot.path());
+    RecentFileList recent;
+    CMainFrame frame(MainFrameServices{pump, prompts, ports, link, folders, recent});
+    ASSERT_EQ(frame.portList()->findText(pty.path), -1);
+
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CCOMChooseDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        opened = true;
+        QTest::keyClicks(dialog->portList(), pty.path);
+        QTest::keyClick(dialog->portList(), Qt::Key_Return);
+        EXPECT_TRUE(dialog->isVisible()); // Enter opened the port, not closed the dialog
+        EXPECT_EQ(dialog->portList()->currentText(), pty.path);
+        dialog->exitButton()->click();
+    });
+    frame.command(MainCommand::ChooseComPort)->trigger();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    ASSERT_TRUE(frame.isPortOpen());
+    EXPECT_EQ(frame.portName(), pty.path);
+    EXPECT_EQ(frame.portList()->currentText(), pty.path);
+
+    pty.closeMaster();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.portName().isEmpty(); }, 5000));
+    EXPECT_FALSE(frame.isPortOpen());
+    EXPECT_EQ(frame.portList()->findText(pty.path), -1);
+    EXPECT_EQ(frame.portList()->currentIndex(), -1);
+    const auto* pane = frame.findChild<QLabel*>(QStringLiteral("PortPane"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->text(), QString());
 }

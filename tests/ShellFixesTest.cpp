@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -169,6 +170,7 @@ TEST_F(MainFrameFixture, TheToolbarEntryFollowsTheToolbar)
 
 TEST_F(MainFrameFixture, APortTheSystemDoesNotListCanBeAddedAndOpened)
 {
+    ports.createUnlisted(QStringLiteral("sim:logger-extra"));
     frame().addPortToList(QStringLiteral("sim:logger-extra"));
     EXPECT_GE(frame().portList()->findText(QStringLiteral("sim:logger-extra")), 0);
     // It stays through a refill of the list.
@@ -187,6 +189,9 @@ TEST(CVelmoraApp, APortOnTheCommandLineIsOpenedAsIfChosen)
     EXPECT_TRUE(app.mainFrame()->isPortOpen());
     EXPECT_EQ(app.mainFrame()->portName(), QStringLiteral("sim:logger"));
     EXPECT_EQ(app.mainFrame()->portList()->currentText(), QStringLiteral("sim:logger"));
+    // The demo's panes say what to try.
+    ASSERT_NE(app.mainFrame()->leftPane()->emptyHint(), nullptr);
+    EXPECT_TRUE(app.mainFrame()->leftPane()->emptyHint()->isVisible());
 }
 
 TEST(CVelmoraApp, HelpAndVersionNeedNoDisplay)

@@ -3,8 +3,10 @@
 #include "widgets/BusyAnimation.h"
 #include "widgets/LogListWidget.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -209,4 +211,18 @@ TEST_F(SurveillanceFixture, AnEndWithoutAskingStopsTheRunWhateverTheLoggerSays)
     EXPECT_FALSE(logger.surveillanceOn());
     EXPECT_TRUE(
         fileContent(QStringLiteral("SurveillanceLog"), onlyLog()).endsWith("Stop Log:\r\n"));
+}
+
+// From the keyboard: the button stays focused through a run, with its
+// caption changed to Stop and back, so that Space stops what Space started.
+TEST_F(SurveillanceFixture, TheSurveillanceButtonKeepsTheFocusWhileItsCaptionChanges)
+{
+    auto& d = dialog();
+    d.show();
+    const KeyboardRun run = startAndStopWithSpace(*d.surveillanceButton(), pump);
+    EXPECT_EQ(run.captionDuring, QStringLiteral("Stop Surveilance"));
+    EXPECT_TRUE(run.focusedDuring);
+    EXPECT_EQ(d.surveillanceButton()->text(), QStringLiteral("Start Surveilance"));
+    EXPECT_TRUE(d.surveillanceButton()->hasFocus());
+    EXPECT_FALSE(d.procedure().surveillanceRunning());
 }

@@ -1,11 +1,14 @@
 #include "widgets/BusyAnimation.h"
 #include "widgets/CLed.h"
 #include "widgets/LogListWidget.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -112,4 +115,85 @@ TEST(LogListWidget, KeepsTheNewestLinesUpToItsCap)
     list.clear();
     EXPECT_EQ(list.count(), 0);
     EXPECT_TRUE(list.lines().isEmpty());
+}
+
+// Where a window goes on a screen, in the sizes met: the Data Explorer on a
+// 1366x768 laptop, the help window beside a main window on 1920x1080, a
+// dialog taller than the screen, a window the user moved half off it.
+TEST(WindowPlacement, EveryWindowFitsWhatTheScreenLeavesFree)
+{
+    const QMargins frame(1, 20, 1, 1);
+    const QRect laptop(0, 0, 1366, 768);
+    const QRect wide(0, 0, 1920, 1080);
+    const QRect withPanel(0, 28, 1920, 1052); // a panel along the top
+    const struct {
+        const char* what;
+        QRect available;
+        QSize wanted;
+        QSize minimum;
+        std::optional<QRect> over;
+        std::optional<QPoint> placedAt;
+        QRect expected; // the frame's rectangle on the screen
+        bool scroll;
+    } cases[] = {
+        {"explorer on a laptop",
+         laptop,
+         {1280, 860},
+         {900, 500},
+         QRect(135, 56, 1094, 635),
+         std::nullopt,
+         QRect(40, 0, 1282, 768),
+         false},
+        {"help over the main window",
+         wide,
+         {1040, 720},
+         {600, 400},
+         QRect(191, 88, 1538, 885),
+         std::nullopt,
+         QRect(438, 160, 1042, 741),
+         false},
+        {"help beside a panel",
+         withPanel,
+         {1040, 1100},
+         {600, 400},
+         std::nullopt,
+         std::nullopt,
+         QRect(438, 28, 1042, 1052),
+         false},
+        {"an expert dialog taller than the laptop",
+         laptop,
+         {890, 833},
+         {890, 833},
+         QRect(135, 56, 1094, 635),
+         std::nullopt,
+         QRect(235, 0, 892, 768),
+         true},
+        {"a window moved half off the screen",
+         wide,
+         {800, 600},
+         {200, 200},
+         std::nullopt,
+         QPoint(1500, 900),
+         QRect(1118, 459, 802, 621),
+         false},
+        {"a window where it was put",
+         wide,
+         {800, 600},
+         {200, 200},
+         std::nullopt,
+         QPoint(100, 50),
+         QRect(100, 50, 802, 621),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WindowPlacement::Fit fit =
+            WindowPlacement::fit(c.available, frame, c.wanted, c.minimum, c.over, c.placedAt);
+        const QRect outer(fit.position, fit.size + QSize(frame.left() + frame.right(),
+                                                         frame.top() + frame.bottom()));
+        EXPECT_EQ(outer, c.expected)
+            << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+        EXPECT_TRUE(c.available.contains(outer));
+        EXPECT_EQ(fit.scroll, c.scroll);
+    }
 }

@@ -34,6 +34,7 @@ struct MainFrameFixture : ::testing::Test {
     DataFolders folders{dataRoot.path()};
     RecentFileList recent;
     bool withLogger = true;
+    bool demo = false; // as harvane --demo
     // Where the window looks for its help; unset, beside the test program
     // (where there is none).
     std::optional<HelpFiles> helpFiles;
@@ -50,6 +51,7 @@ struct MainFrameFixture : ::testing::Test {
                 services.helpFiles = *helpFiles;
             if (helpBackend)
                 services.helpBackend = *helpBackend;
+            services.demo = demo;
             frameHolder = std::make_unique<CMainFrame>(std::move(services));
         }
         return *frameHolder;
