@@ -2,6 +2,7 @@
 #include "data/DataFile.h"
 #include "data/DataStreamDecoder.h"
 #include "tests/support/StreamBuilder.h"
+#include "tests/support/Traced.h"
 
 #include <QDir>
 #include <QFile>
@@ -333,6 +334,8 @@ struct Outcome {
 Outcome run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
+    if (program.endsWith(QLatin1String("strace")))
+        process.setProcessEnvironment(tracedEnvironment());
     process.start(program, arguments);
     process.waitForFinished(60'000);
     return {process.exitStatus() == QProcess::CrashExit, process.exitCode(),

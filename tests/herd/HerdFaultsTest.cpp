@@ -2,6 +2,7 @@
 // a chosen write, on a full disk, and two importers at the same moment.
 
 #include "tests/herd/HerdFixture.h"
+#include "tests/support/Traced.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,6 +22,8 @@ struct Finished {
 Finished run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
+    if (program.endsWith(QLatin1String("strace")))
+        process.setProcessEnvironment(tracedEnvironment());
     process.start(program, arguments);
     process.waitForFinished(300'000);
     return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,

@@ -78,6 +78,11 @@ struct LoggerSession {
 
     DataDocument download(std::size_t bytes, const QDateTime& clock = {}) const
     {
+        if (bytes > memory.size()) {
+            ADD_FAILURE() << "a download of " << bytes << " bytes from a memory of "
+                          << memory.size();
+            bytes = memory.size();
+        }
         QByteArray b = header(bytes, clock);
         b.append(reinterpret_cast<const char*>(memory.data()), static_cast<qsizetype>(bytes));
         return DataDocument(b);

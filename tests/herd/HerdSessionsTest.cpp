@@ -216,7 +216,7 @@ TEST_P(HerdStoreTest, FilesThatAreNoDataFilesOrNameAnotherImplantAreRefused)
     EXPECT_EQ(notData.outcome, ImportResult::Outcome::Refused);
     EXPECT_EQ(notData.message, QStringLiteral("Error: Unsupported file type!"));
 
-    const LoggerSession session(12, 7, March, 50'000);
+    const LoggerSession session(12, 7, March, 60'000);
     ASSERT_TRUE(import(session.save(path(QStringLiteral("a.bin")), 50'000)).ok());
     LoggerSession other = session;
     other.implantId = 9;
