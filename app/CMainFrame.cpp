@@ -831,6 +831,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 }
 
+QDateTime CMainFrame::currentDateTime() const
+{
+    return m_services.pump.currentDateTime();
+}
+
 DeviceContext CMainFrame::deviceContext()
 {
     return DeviceContext{m_services.link, m_services.pump, m_services.prompts, m_services.folders,

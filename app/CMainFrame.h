@@ -4,6 +4,7 @@
 #include "app/HelpFiles.h"
 #include "app/MainCommand.h"
 #include "link/DeviceContext.h"
+#include "logger/ui/LoggerHost.h"
 
 #include <QMainWindow>
 
@@ -58,7 +59,7 @@ struct MainFrameServices {
 // open port and the chosen port name), the logger type and the expert-mode
 // flag; it turns menu and toolbar commands into dialogs after checking that
 // a port is open, and follows devices as they are plugged in and out.
-class CMainFrame final : public QMainWindow {
+class CMainFrame final : public QMainWindow, public LoggerHost {
     Q_OBJECT
 public:
     explicit CMainFrame(MainFrameServices services, QWidget* parent = nullptr);
@@ -67,9 +68,9 @@ public:
     [[nodiscard]] const MainFrameServices& services() const { return m_services; }
     [[nodiscard]] DeviceLink& link() const { return m_services.link; }
     // What a device dialog works with; the expert flag is read live.
-    [[nodiscard]] DeviceContext deviceContext();
+    [[nodiscard]] DeviceContext deviceContext() override;
     [[nodiscard]] CLogger* logger() const { return m_logger.get(); }
-    [[nodiscard]] CVelmoraDoc& document() const { return *m_document; }
+    [[nodiscard]] CVelmoraDoc& document() const override { return *m_document; }
     [[nodiscard]] QString portName() const { return m_portName; }
     [[nodiscard]] bool isPortOpen() const;
     [[nodiscard]] bool expertMode() const { return m_expertMode; }
@@ -109,7 +110,9 @@ public:
     // File > Open and the command line.
     bool openDataFile(const QString& path);
     // Asks to save a modified document; false when the user cancels.
-    bool saveModified();
+    bool saveModified() override;
+    [[nodiscard]] QWidget* dialogParent() override { return this; }
+    [[nodiscard]] QDateTime currentDateTime() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,54 +1,55 @@
 #include "logger/COmbrelRepeater.h"
 #include <QCoreApplication>
 
-#include "app/CMainFrame.h"
 #include "app/CVelmoraDoc.h"
 #include "data/COmbrelRepeaterDataReadDlg.h"
 #include "data/CsvExport.h"
 #include "data/DataFile.h"
 #include "data/PaneDrawing.h"
-#include "link/Pump.h"
 #include "link/UserPrompts.h"
 #include "logger/COmbrelRepeaterAskBeforeErase.h"
 #include "logger/COmbrelRepeaterConfigDlg.h"
 #include "logger/COmbrelRepeaterSetZAxisThresDlg.h"
+#include "logger/ui/LoggerHost.h"
 
+#include <QDateTime>
 #include <QDialog>
 
-COmbrelRepeater::COmbrelRepeater(CMainFrame& frame) : m_frame(frame) {}
+COmbrelRepeater::COmbrelRepeater(LoggerHost& host) : m_host(host) {}
 
 int COmbrelRepeater::ShowReadDataDialog()
 {
     ReadDataProcedure::Hooks hooks;
-    hooks.saveModified = [this] { return m_frame.saveModified(); };
+    hooks.saveModified = [this] { return m_host.saveModified(); };
     hooks.installData = [this](DataDocument data, const QString& file) {
-        m_frame.document().installDownload(std::move(data), file);
+        m_host.document().installDownload(std::move(data), file);
     };
-    COmbrelRepeaterDataReadDlg dialog(m_frame.deviceContext(), std::move(hooks), &m_frame);
+    COmbrelRepeaterDataReadDlg dialog(m_host.deviceContext(), std::move(hooks),
+                                      m_host.dialogParent());
     return dialog.exec();
 }
 
 int COmbrelRepeater::ShowSettingsDialog()
 {
-    COmbrelRepeaterConfigDlg dialog(m_frame.deviceContext(), &m_frame);
+    COmbrelRepeaterConfigDlg dialog(m_host.deviceContext(), m_host.dialogParent());
     return dialog.exec();
 }
 
 int COmbrelRepeater::ShowEraseDialog()
 {
-    COmbrelRepeaterAskBeforeErase dialog(m_frame.deviceContext(), &m_frame);
+    COmbrelRepeaterAskBeforeErase dialog(m_host.deviceContext(), m_host.dialogParent());
     return dialog.exec();
 }
 
 int COmbrelRepeater::ShowHeadPositionDialog()
 {
-    COmbrelRepeaterSetZAxisThresDlg dialog(m_frame.deviceContext(), &m_frame);
+    COmbrelRepeaterSetZAxisThresDlg dialog(m_host.deviceContext(), m_host.dialogParent());
     return dialog.exec();
 }
 
 CivilTime COmbrelRepeater::pcClock() const
 {
-    return CivilTime::fromDateTime(m_frame.services().pump.currentDateTime());
+    return CivilTime::fromDateTime(m_host.currentDateTime());
 }
 
 void COmbrelRepeater::DrawRecordPane(QPainter& painter, const CVelmoraDoc& document)
@@ -63,8 +64,8 @@ void COmbrelRepeater::DrawHeartRatePane(QPainter& painter, const CVelmoraDoc& do
 
 bool COmbrelRepeater::SaveDataFile(const QString& path)
 {
-    CVelmoraDoc& document = m_frame.document();
-    UserPrompts& prompts = m_frame.services().prompts;
+    CVelmoraDoc& document = m_host.document();
+    UserPrompts& prompts = m_host.deviceContext().prompts;
     if (!document.hasData()) {
         prompts.showMessage(QCoreApplication::translate(
             "COmbrelRepeater", "No current logger data to be saved to file!"));
@@ -85,9 +86,9 @@ bool COmbrelRepeater::OpenDataFile(const QString& path)
 {
     DataFile::Loaded loaded = DataFile::load(path);
     if (!loaded.document) {
-        m_frame.services().prompts.showMessage(loaded.error);
+        m_host.deviceContext().prompts.showMessage(loaded.error);
         return false;
     }
-    m_frame.document().replaceData(std::move(*loaded.document), false);
+    m_host.document().replaceData(std::move(*loaded.document), false);
     return true;
 }

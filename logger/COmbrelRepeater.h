@@ -3,12 +3,12 @@
 #include "data/CivilTime.h"
 #include "logger/CLogger.h"
 
-class CMainFrame;
+class LoggerHost;
 
 // The collar data logger.
 class COmbrelRepeater final : public CLogger {
 public:
-    explicit COmbrelRepeater(CMainFrame& frame);
+    explicit COmbrelRepeater(LoggerHost& host);
 
     int ShowReadDataDialog() override;
     int ShowSettingsDialog() override;
@@ -24,5 +24,5 @@ private:
     // before any timestamp.
     [[nodiscard]] CivilTime pcClock() const;
 
-    CMainFrame& m_frame;
+    LoggerHost& m_host;
 };
