@@ -5,8 +5,8 @@
 #include "cli/DataCliCommands.h"
 #include "data/CsvExport.h"
 #include "data/ExplorerData.h"
-#include "data/ExplorerPlotRenderer.h"
 #include "data/FeverEpisodes.h"
+#include "data/render/ExplorerPlotRenderer.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>

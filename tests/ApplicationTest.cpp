@@ -1,8 +1,8 @@
-#include "app/CMainFrame.h"
-#include "app/CVelmoraApp.h"
-#include "app/CVelmoraDoc.h"
-#include "app/DataFolders.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CVelmoraApp.h"
+#include "data/CVelmoraDoc.h"
 #include "data/DataFile.h"
+#include "logger/DataFolders.h"
 #include "tests/support/StreamBuilder.h"
 
 #include <QApplication>

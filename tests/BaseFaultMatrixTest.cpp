@@ -7,12 +7,12 @@
 // the base station can still hear it, and leaves every file complete or
 // resumable.
 
-#include "base/COmbrelRepDownloadDataViaBaseDlg.h"
-#include "base/COmbrelRepGetSetgsViaBaseDlg.h"
-#include "base/COmbrelRepReadBaseRevDlg.h"
-#include "base/COmbrelRepeaterImplantSurveillanceDlg.h"
-#include "base/ImplantIdField.h"
-#include "base/LoggersInVicinityGroup.h"
+#include "base/ui/COmbrelRepDownloadDataViaBaseDlg.h"
+#include "base/ui/COmbrelRepGetSetgsViaBaseDlg.h"
+#include "base/ui/COmbrelRepReadBaseRevDlg.h"
+#include "base/ui/COmbrelRepeaterImplantSurveillanceDlg.h"
+#include "base/ui/ImplantIdField.h"
+#include "base/ui/LoggersInVicinityGroup.h"
 #include "data/DataFile.h"
 #include "link/CommandCode.h"
 #include "tests/support/BaseFixture.h"

@@ -3,15 +3,15 @@
 // picked, what the Read Settings dialog says while the logger is called, and
 // the keyboard in the two dialogs that reach a logger.
 
-#include "app/KnownLoggers.h"
-#include "base/COmbrelRepDownloadDataViaBaseDlg.h"
-#include "base/COmbrelRepGetSetgsViaBaseDlg.h"
-#include "base/ImplantIdField.h"
-#include "base/KnownLoggerBox.h"
-#include "base/LoggerControlGroup.h"
-#include "data/COmbrelRepeaterDataReadDlg.h"
+#include "base/ui/COmbrelRepDownloadDataViaBaseDlg.h"
+#include "base/ui/COmbrelRepGetSetgsViaBaseDlg.h"
+#include "base/ui/ImplantIdField.h"
+#include "base/ui/KnownLoggerBox.h"
+#include "base/ui/LoggerControlGroup.h"
+#include "data/ui/COmbrelRepeaterDataReadDlg.h"
 #include "link/CommandCode.h"
-#include "logger/COmbrelRepeaterConfigDlg.h"
+#include "logger/KnownLoggers.h"
+#include "logger/ui/COmbrelRepeaterConfigDlg.h"
 #include "tests/support/BaseFixture.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "base/COmbrelRepReadBaseRevDlg.h"
+#include "base/ui/COmbrelRepReadBaseRevDlg.h"
 #include "link/CommandCode.h"
 #include "tests/support/BaseFixture.h"
 

@@ -1,9 +1,9 @@
 #include "app/ContextHelpTable.h"
 #include "app/HelpBook.h"
-#include "app/HelpPopup.h"
-#include "app/HelpSystem.h"
-#include "app/HelpWindow.h"
 #include "app/PopupTextPage.h"
+#include "app/ui/HelpPopup.h"
+#include "app/ui/HelpSystem.h"
+#include "app/ui/HelpWindow.h"
 #include "tests/support/DialogBench.h"
 #include "tests/support/HelpFixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/DataFolders.h"
+#include "logger/DataFolders.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "app/CAboutDlg.h"
-#include "app/CExpertDlg.h"
-#include "app/CSplashWnd.h"
-#include "app/CYesNoDlg.h"
+#include "app/ui/CAboutDlg.h"
+#include "app/ui/CExpertDlg.h"
+#include "app/ui/CSplashWnd.h"
+#include "app/ui/CYesNoDlg.h"
 #include "sim/SimulatedPump.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "app/CVelmoraDoc.h"
-#include "data/CVelmoraView.h"
+#include "data/CVelmoraDoc.h"
 #include "data/DataFile.h"
+#include "data/ui/CVelmoraView.h"
 #include "tests/support/MainFrameFixture.h"
 #include "tests/support/StreamBuilder.h"
 

@@ -1,7 +1,7 @@
 // harvane-cli episodes and plot, run as a user runs them.
 
 #include "data/DataFile.h"
-#include "data/ExplorerPlotRenderer.h"
+#include "data/render/ExplorerPlotRenderer.h"
 #include "sim/DemoDownload.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/StreamBuilder.h"

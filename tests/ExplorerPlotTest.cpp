@@ -1,9 +1,9 @@
 #include "data/CsvExport.h"
 #include "data/ExplorerData.h"
-#include "data/ExplorerPlotRenderer.h"
 #include "data/FeverEpisodes.h"
 #include "data/PlotSeries.h"
-#include "data/RecordTableModel.h"
+#include "data/render/ExplorerPlotRenderer.h"
+#include "data/render/RecordTableModel.h"
 #include "sim/DemoDownload.h"
 #include "tests/support/StreamBuilder.h"
 

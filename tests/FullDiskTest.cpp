@@ -4,12 +4,12 @@
 // cannot be made does: the message, the device's stream switched off, and
 // what was written before kept whole.
 
-#include "base/COmbrelRepGetSetgsViaBaseDlg.h"
-#include "base/COmbrelRepeaterImplantSurveillanceDlg.h"
-#include "base/ImplantIdField.h"
-#include "base/LoggersInVicinityGroup.h"
+#include "base/ui/COmbrelRepGetSetgsViaBaseDlg.h"
+#include "base/ui/COmbrelRepeaterImplantSurveillanceDlg.h"
+#include "base/ui/ImplantIdField.h"
+#include "base/ui/LoggersInVicinityGroup.h"
 #include "link/CommandCode.h"
-#include "logger/COmbrelRepeaterConfigDlg.h"
+#include "logger/ui/COmbrelRepeaterConfigDlg.h"
 #include "tests/support/BaseFixture.h"
 #include "tests/support/ConfigDialogFixture.h"
 #include "tests/support/SmallDisk.h"

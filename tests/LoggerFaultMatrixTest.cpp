@@ -6,11 +6,11 @@
 // stream it started while the logger can still hear it, and never changes
 // the logger on the strength of half a status block.
 
-#include "data/COmbrelRepeaterDataReadDlg.h"
+#include "data/ui/COmbrelRepeaterDataReadDlg.h"
 #include "link/CommandCode.h"
-#include "logger/COmbrelRepeaterAskBeforeErase.h"
-#include "logger/COmbrelRepeaterFreqCalibDlg.h"
-#include "logger/COmbrelRepeaterSetZAxisThresDlg.h"
+#include "logger/ui/COmbrelRepeaterAskBeforeErase.h"
+#include "logger/ui/COmbrelRepeaterFreqCalibDlg.h"
+#include "logger/ui/COmbrelRepeaterSetZAxisThresDlg.h"
 #include "tests/support/ConfigDialogFixture.h"
 #include "tests/support/MainFrameFixture.h"
 #include "widgets/BusyAnimation.h"

@@ -2,9 +2,9 @@
 // through its dialog against the simulated logger.
 
 #include "link/CommandCode.h"
-#include "logger/COmbrelRepeaterAskBeforeErase.h"
-#include "logger/COmbrelRepeaterFreqCalibDlg.h"
-#include "logger/COmbrelRepeaterSetZAxisThresDlg.h"
+#include "logger/ui/COmbrelRepeaterAskBeforeErase.h"
+#include "logger/ui/COmbrelRepeaterFreqCalibDlg.h"
+#include "logger/ui/COmbrelRepeaterSetZAxisThresDlg.h"
 #include "tests/support/ConfigDialogFixture.h"
 #include "widgets/BusyAnimation.h"
 #include "widgets/LogListWidget.h"

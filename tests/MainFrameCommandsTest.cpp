@@ -1,10 +1,10 @@
-#include "app/CExpertDlg.h"
-#include "app/CVelmoraDoc.h"
-#include "data/CDataExplorerWnd.h"
-#include "data/CVelmoraView.h"
-#include "link/CCOMChooseDlg.h"
-#include "logger/COmbrelRepeaterAskBeforeErase.h"
-#include "logger/COmbrelRepeaterConfigDlg.h"
+#include "app/ui/CExpertDlg.h"
+#include "data/CVelmoraDoc.h"
+#include "data/ui/CDataExplorerWnd.h"
+#include "data/ui/CVelmoraView.h"
+#include "link/ui/CCOMChooseDlg.h"
+#include "logger/ui/COmbrelRepeaterAskBeforeErase.h"
+#include "logger/ui/COmbrelRepeaterConfigDlg.h"
 #include "tests/support/MainFrameFixture.h"
 
 #include <QCloseEvent>

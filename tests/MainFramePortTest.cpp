@@ -1,4 +1,4 @@
-#include "app/CVelmoraDoc.h"
+#include "data/CVelmoraDoc.h"
 #include "link/DeviceLink.h"
 #include "link/Exchange.h"
 #include "tests/support/MainFrameFixture.h"

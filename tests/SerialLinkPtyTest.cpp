@@ -2,16 +2,16 @@
 // pseudo-terminals: a bare one the test writes to itself, and one with a
 // simulated device behind it, in real time.
 
-#include "app/CMainFrame.h"
-#include "app/DataFolders.h"
 #include "app/RecentFileList.h"
-#include "link/CCOMChooseDlg.h"
+#include "app/ui/CMainFrame.h"
 #include "link/CommandCode.h"
 #include "link/Exchange.h"
 #include "link/QtPump.h"
 #include "link/RoutingDeviceLink.h"
 #include "link/SerialDeviceLink.h"
 #include "link/SystemPortEnumerator.h"
+#include "link/ui/CCOMChooseDlg.h"
+#include "logger/DataFolders.h"
 #include "sim/PtyDeviceBridge.h"
 #include "sim/SimulatedBaseStation.h"
 #include "sim/SimulatedLogger.h"

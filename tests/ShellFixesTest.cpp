@@ -3,13 +3,13 @@
 // grey out when they cannot act, the toolbar entry, the Yes/No question, and
 // a program that answers --help without a display.
 
-#include "app/CVelmoraApp.h"
-#include "app/CVelmoraDoc.h"
-#include "app/CYesNoDlg.h"
-#include "data/COmbrelRepeaterDataReadDlg.h"
-#include "data/CVelmoraView.h"
+#include "app/ui/CVelmoraApp.h"
+#include "app/ui/CYesNoDlg.h"
+#include "data/CVelmoraDoc.h"
 #include "data/CsvExport.h"
 #include "data/DataFile.h"
+#include "data/ui/COmbrelRepeaterDataReadDlg.h"
+#include "data/ui/CVelmoraView.h"
 #include "tests/support/MainFrameFixture.h"
 #include "tests/support/StreamBuilder.h"
 

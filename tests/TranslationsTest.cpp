@@ -1,7 +1,7 @@
 #include "app/Translations.h"
-#include "link/CCOMChooseDlg.h"
 #include "link/Exchange.h"
 #include "link/PortOpenFailure.h"
+#include "link/ui/CCOMChooseDlg.h"
 #include "tests/support/FakePortEnumerator.h"
 
 #include <QCoreApplication>
