@@ -23,7 +23,7 @@ import re
 import sys
 
 # Each library and the libraries right below it; a library may use anything
-# it reaches through them. Core libraries come first, in their order.
+# it reaches through them. The ui libraries follow the core's order.
 LIBRARIES = {
     'link': [],
     'logger': ['link'],
@@ -37,11 +37,9 @@ LIBRARIES = {
     'cli': ['app', 'herd', 'data/render'],
     'widgets': [],
     'link/ui': ['link', 'widgets'],
-    'data/ui': ['data/render', 'link/ui'],
-    # The logger type (COmbrelRepeater) opens the read-data dialog and draws
-    # the document's panes: the logger's ui sits above the data's.
-    'logger/ui': ['logger', 'data/ui'],
-    'base/ui': ['base', 'logger/ui'],
+    'logger/ui': ['logger', 'link/ui'],
+    'data/ui': ['data/render', 'logger/ui'],
+    'base/ui': ['base', 'data/ui'],
     'app/ui': ['app/render', 'base/ui'],
 }
 FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'sim', 'widgets']

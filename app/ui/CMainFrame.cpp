@@ -13,6 +13,7 @@
 #include "base/ui/COmbrelRepeaterImplantSurveillanceDlg.h"
 #include "data/CVelmoraDoc.h"
 #include "data/ui/CDataExplorerWnd.h"
+#include "data/ui/COmbrelRepeater.h"
 #include "data/ui/CVelmoraSecondSplitterView.h"
 #include "data/ui/CVelmoraView.h"
 #include "link/DeviceLink.h"
@@ -24,7 +25,6 @@
 #include "link/UserPrompts.h"
 #include "link/ui/CCOMChooseDlg.h"
 #include "logger/DataFolders.h"
-#include "logger/ui/COmbrelRepeater.h"
 #include "logger/ui/COmbrelRepeaterFreqCalibDlg.h"
 #include "widgets/WindowPlacement.h"
 

@@ -3,8 +3,8 @@
 #include "app/HelpFiles.h"
 #include "app/MainCommand.h"
 #include "app/render/HelpBackend.h"
+#include "data/ui/LoggerHost.h"
 #include "link/DeviceContext.h"
-#include "logger/ui/LoggerHost.h"
 
 #include <QMainWindow>
 

@@ -22,7 +22,8 @@ GOOD = {
     'data/render/PaneDrawing.cpp': '#include <QPainter>\n#include "data/DataFile.h"\n',
     'data/ui/CVelmoraView.cpp': ('#include <QWidget>\n#include "data/render/PaneDrawing.h"\n'
                                  '#include "link/ui/CCOMChooseDlg.h"\n#include "widgets/CLed.h"\n'),
-    'logger/ui/COmbrelRepeater.cpp': '#include "data/ui/CVelmoraView.h"\n',
+    'data/ui/COmbrelRepeater.cpp': '#include "data/ui/CVelmoraView.h"\n#include "logger/ui/Dlg.h"\n',
+    'logger/ui/Dlg.h': '#include <QDialog>\n#include "link/ui/CCOMChooseDlg.h"\n',
     'widgets/CLed.h': '#include <QWidget>\n',
     'cli/main.cpp': '#include <QGuiApplication>\n#include "data/render/PaneDrawing.h"\n',
 }
@@ -43,8 +44,8 @@ BAD = [
      'data/render is not below base'),
     ('a core folder above', 'logger/Bad.cpp', '#include "data/DataFile.h"\n',
      'data is not below logger'),
-    ('a ui folder above', 'data/ui/Bad.cpp', '#include "logger/ui/COmbrelRepeater.h"\n',
-     'logger/ui is not below data/ui'),
+    ('a ui folder above', 'logger/ui/Bad.cpp', '#include "data/ui/CVelmoraView.h"\n',
+     'data/ui is not below logger/ui'),
     ('the application from a subsystem', 'base/Bad.cpp', '#include "app/HelpFiles.h"\n',
      'app is not below base'),
 ]

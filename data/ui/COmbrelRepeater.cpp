@@ -1,4 +1,4 @@
-#include "logger/ui/COmbrelRepeater.h"
+#include "data/ui/COmbrelRepeater.h"
 #include <QCoreApplication>
 
 #include "data/CVelmoraDoc.h"
@@ -6,11 +6,11 @@
 #include "data/DataFile.h"
 #include "data/render/PaneDrawing.h"
 #include "data/ui/COmbrelRepeaterDataReadDlg.h"
+#include "data/ui/LoggerHost.h"
 #include "link/UserPrompts.h"
 #include "logger/ui/COmbrelRepeaterAskBeforeErase.h"
 #include "logger/ui/COmbrelRepeaterConfigDlg.h"
 #include "logger/ui/COmbrelRepeaterSetZAxisThresDlg.h"
-#include "logger/ui/LoggerHost.h"
 
 #include <QDateTime>
 #include <QDialog>
