@@ -417,3 +417,32 @@ TEST_F(MainFrameFixture, EveryWindowOpensWithinTheScreen)
     EXPECT_TRUE(scrolls);
     EXPECT_TRUE(exitInside);
 }
+
+TEST_F(MainFrameFixture, PaneCommandsAreGreyedWhileTheRightPaneIsActive)
+{
+    const MainCommand paneCommands[] = {MainCommand::ChooseComPort, MainCommand::Print,
+                                        MainCommand::Pageview};
+    for (MainCommand which : paneCommands)
+        EXPECT_TRUE(frame().command(which)->isEnabled());
+    frame().command(MainCommand::NextPane)->trigger();
+    ASSERT_EQ(frame().activePane(), frame().rightPane());
+    for (MainCommand which : paneCommands)
+        EXPECT_FALSE(frame().command(which)->isEnabled());
+    EXPECT_TRUE(frame().command(MainCommand::PrintSetup)->isEnabled());
+    frame().command(MainCommand::NextPane)->trigger();
+    for (MainCommand which : paneCommands)
+        EXPECT_TRUE(frame().command(which)->isEnabled());
+}
+
+TEST_F(MainFrameFixture, TheToolbarEntryFollowsTheToolbar)
+{
+    frame().show();
+    auto* standard = frame().findChild<QToolBar*>(QStringLiteral("StandardToolBar"));
+    ASSERT_NE(standard, nullptr);
+    QAction* entry = frame().command(MainCommand::ToggleToolbar);
+    standard->hide(); // as from the toolbar's own context menu
+    EXPECT_FALSE(entry->isChecked());
+    entry->trigger();
+    EXPECT_TRUE(standard->isVisible());
+    EXPECT_TRUE(entry->isChecked());
+}

@@ -231,3 +231,13 @@ TEST_F(MainFrameFixture, AnOpenPortStaysListedWhileItsLinkLasts)
     EXPECT_TRUE(frame().portName().isEmpty());
     devices.logger().plugIn();
 }
+
+TEST_F(MainFrameFixture, APortTheSystemDoesNotListCanBeAddedAndOpened)
+{
+    ports.createUnlisted(QStringLiteral("sim:logger-extra"));
+    frame().addPortToList(QStringLiteral("sim:logger-extra"));
+    EXPECT_GE(frame().portList()->findText(QStringLiteral("sim:logger-extra")), 0);
+    // It stays through a refill of the list.
+    frame().updateComPort();
+    EXPECT_GE(frame().portList()->findText(QStringLiteral("sim:logger-extra")), 0);
+}

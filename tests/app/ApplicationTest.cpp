@@ -2,6 +2,7 @@
 #include "app/ui/CVelmoraApp.h"
 #include "data/CVelmoraDoc.h"
 #include "data/DataFile.h"
+#include "data/ui/CVelmoraView.h"
 #include "logger/DataFolders.h"
 #include "tests/support/StreamBuilder.h"
 
@@ -9,7 +10,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -90,3 +93,40 @@ TEST(CVelmoraApp, PathsThatAreNotUtf8AreUsedAsGiven)
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()});
 }
 #endif
+
+TEST(CVelmoraApp, APortOnTheCommandLineIsOpenedAsIfChosen)
+{
+    QTemporaryDir dir;
+    CVelmoraApp app;
+    ASSERT_TRUE(app.initInstance({QStringLiteral("harvane"), QStringLiteral("--demo"),
+                                  QStringLiteral("--data-dir"), dir.path(),
+                                  QStringLiteral("--port"), QStringLiteral("sim:logger")}));
+    QApplication::processEvents(); // opened once the window is up
+    EXPECT_TRUE(app.mainFrame()->isPortOpen());
+    EXPECT_EQ(app.mainFrame()->portName(), QStringLiteral("sim:logger"));
+    EXPECT_EQ(app.mainFrame()->portList()->currentText(), QStringLiteral("sim:logger"));
+    // The demo's panes say what to try.
+    ASSERT_NE(app.mainFrame()->leftPane()->emptyHint(), nullptr);
+    EXPECT_TRUE(app.mainFrame()->leftPane()->emptyHint()->isVisible());
+}
+
+TEST(CVelmoraApp, HelpAndVersionNeedNoDisplay)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const char* option : {"--help", "--version"}) {
+        QProcess harvane;
+        harvane.setProcessEnvironment(environment);
+        harvane.start(QStringLiteral(HARVANE_APP_PATH), {QString::fromLatin1(option)});
+        ASSERT_TRUE(harvane.waitForFinished(20'000)) << option;
+        EXPECT_EQ(harvane.exitStatus(), QProcess::NormalExit) << option;
+        EXPECT_EQ(harvane.exitCode(), 0) << option;
+        const QString out = QString::fromLocal8Bit(harvane.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QLatin1String(option) == QLatin1String("--help")
+                                     ? QStringLiteral("--port")
+                                     : QStringLiteral("1.3.0")))
+            << option << out.toStdString();
+    }
+}

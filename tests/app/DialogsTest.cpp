@@ -4,6 +4,8 @@
 #include "app/ui/CYesNoDlg.h"
 #include "sim/SimulatedPump.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -102,4 +104,17 @@ TEST(CSplashWnd, ClosesItselfAfterFiveSecondsOnThePumpClock)
     EXPECT_TRUE(splash.isNull() || !splash->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(splash.isNull());
+}
+
+TEST(CYesNoDlg, TheWindowManagersCloseIsNoAnswer)
+{
+    CYesNoDlg dialog(QStringLiteral("Stop logging for sure?"));
+    dialog.show();
+    QCloseEvent close;
+    QApplication::sendEvent(&dialog, &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.yesButton()->click();
+    EXPECT_EQ(dialog.result(), CYesNoDlg::ResultYes);
+    EXPECT_FALSE(dialog.isVisible());
 }

@@ -1,27 +1,15 @@
-// What a user meets first in the main window and its small dialogs: Save
-// after a download, the default extension, the --port option, commands that
-// grey out when they cannot act, the toolbar entry, the Yes/No question, and
-// a program that answers --help without a display.
+// Saving the document from the main window: after a download, never over the
+// file that was open, and with the default extension.
 
-#include "app/ui/CVelmoraApp.h"
-#include "app/ui/CYesNoDlg.h"
 #include "data/CVelmoraDoc.h"
 #include "data/CsvExport.h"
 #include "data/DataFile.h"
 #include "data/ui/COmbrelRepeaterDataReadDlg.h"
-#include "data/ui/CVelmoraView.h"
 #include "tests/support/MainFrameFixture.h"
 #include "tests/support/StreamBuilder.h"
 
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QFile>
-#include <QLabel>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
-#include <QTest>
-#include <QToolBar>
 
 namespace {
 
@@ -137,93 +125,4 @@ TEST_F(SaveFixture, SaveAsAddsTheDefaultExtensionWhenNoneIsTyped)
     }
     EXPECT_TRUE(QFile::exists(dataRoot.filePath(QStringLiteral("cowBT.csv"))));
     EXPECT_FALSE(QFile::exists(dataRoot.filePath(QStringLiteral("cow"))));
-}
-
-TEST_F(MainFrameFixture, PaneCommandsAreGreyedWhileTheRightPaneIsActive)
-{
-    const MainCommand paneCommands[] = {MainCommand::ChooseComPort, MainCommand::Print,
-                                        MainCommand::Pageview};
-    for (MainCommand which : paneCommands)
-        EXPECT_TRUE(frame().command(which)->isEnabled());
-    frame().command(MainCommand::NextPane)->trigger();
-    ASSERT_EQ(frame().activePane(), frame().rightPane());
-    for (MainCommand which : paneCommands)
-        EXPECT_FALSE(frame().command(which)->isEnabled());
-    EXPECT_TRUE(frame().command(MainCommand::PrintSetup)->isEnabled());
-    frame().command(MainCommand::NextPane)->trigger();
-    for (MainCommand which : paneCommands)
-        EXPECT_TRUE(frame().command(which)->isEnabled());
-}
-
-TEST_F(MainFrameFixture, TheToolbarEntryFollowsTheToolbar)
-{
-    frame().show();
-    auto* standard = frame().findChild<QToolBar*>(QStringLiteral("StandardToolBar"));
-    ASSERT_NE(standard, nullptr);
-    QAction* entry = frame().command(MainCommand::ToggleToolbar);
-    standard->hide(); // as from the toolbar's own context menu
-    EXPECT_FALSE(entry->isChecked());
-    entry->trigger();
-    EXPECT_TRUE(standard->isVisible());
-    EXPECT_TRUE(entry->isChecked());
-}
-
-TEST_F(MainFrameFixture, APortTheSystemDoesNotListCanBeAddedAndOpened)
-{
-    ports.createUnlisted(QStringLiteral("sim:logger-extra"));
-    frame().addPortToList(QStringLiteral("sim:logger-extra"));
-    EXPECT_GE(frame().portList()->findText(QStringLiteral("sim:logger-extra")), 0);
-    // It stays through a refill of the list.
-    frame().updateComPort();
-    EXPECT_GE(frame().portList()->findText(QStringLiteral("sim:logger-extra")), 0);
-}
-
-TEST(CVelmoraApp, APortOnTheCommandLineIsOpenedAsIfChosen)
-{
-    QTemporaryDir dir;
-    CVelmoraApp app;
-    ASSERT_TRUE(app.initInstance({QStringLiteral("harvane"), QStringLiteral("--demo"),
-                                  QStringLiteral("--data-dir"), dir.path(),
-                                  QStringLiteral("--port"), QStringLiteral("sim:logger")}));
-    QApplication::processEvents(); // opened once the window is up
-    EXPECT_TRUE(app.mainFrame()->isPortOpen());
-    EXPECT_EQ(app.mainFrame()->portName(), QStringLiteral("sim:logger"));
-    EXPECT_EQ(app.mainFrame()->portList()->currentText(), QStringLiteral("sim:logger"));
-    // The demo's panes say what to try.
-    ASSERT_NE(app.mainFrame()->leftPane()->emptyHint(), nullptr);
-    EXPECT_TRUE(app.mainFrame()->leftPane()->emptyHint()->isVisible());
-}
-
-TEST(CVelmoraApp, HelpAndVersionNeedNoDisplay)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    for (const char* option : {"--help", "--version"}) {
-        QProcess harvane;
-        harvane.setProcessEnvironment(environment);
-        harvane.start(QStringLiteral(HARVANE_APP_PATH), {QString::fromLatin1(option)});
-        ASSERT_TRUE(harvane.waitForFinished(20'000)) << option;
-        EXPECT_EQ(harvane.exitStatus(), QProcess::NormalExit) << option;
-        EXPECT_EQ(harvane.exitCode(), 0) << option;
-        const QString out = QString::fromLocal8Bit(harvane.readAllStandardOutput());
-        EXPECT_TRUE(out.contains(QLatin1String(option) == QLatin1String("--help")
-                                     ? QStringLiteral("--port")
-                                     : QStringLiteral("1.3.0")))
-            << option << out.toStdString();
-    }
-}
-
-TEST(CYesNoDlg, TheWindowManagersCloseIsNoAnswer)
-{
-    CYesNoDlg dialog(QStringLiteral("Stop logging for sure?"));
-    dialog.show();
-    QCloseEvent close;
-    QApplication::sendEvent(&dialog, &close);
-    EXPECT_FALSE(close.isAccepted());
-    EXPECT_TRUE(dialog.isVisible());
-    dialog.yesButton()->click();
-    EXPECT_EQ(dialog.result(), CYesNoDlg::ResultYes);
-    EXPECT_FALSE(dialog.isVisible());
 }
