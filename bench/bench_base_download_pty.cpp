@@ -31,6 +31,7 @@ public:
     void setReadCaption(const QString&) override {}
     void setAnimation(bool) override {}
     void setStatusText(const QString&) override {}
+    void showNote(const QString&) override {}
     void setTimeTexts(const QString&, const QString&) override {}
     void setProgressRange(std::uint32_t) override {}
     void setProgress(std::uint32_t) override {}

@@ -40,6 +40,7 @@ public:
     }
     void endProgress() override {}
     void showFileWritten(const QString&) override {}
+    void showNote(const QString&) override {}
     std::int64_t firstUs = -1, lastUs = 0;
     std::uint32_t firstStored = 0, lastStored = 0;
 

@@ -3,6 +3,7 @@
 #include "logger/DataFolders.h"
 #include "logger/LoggerStatus.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -21,7 +22,7 @@ KnownLoggers::KnownLoggers(const DataFolders& folders)
     : m_path(QDir(folders.root()).filePath(QString::fromLatin1(FileName)))
 {}
 
-bool KnownLoggers::record(const LoggerStatus& status, const QDateTime& when)
+bool KnownLoggers::record(const LoggerStatus& status, const QDateTime& when) const
 {
     QDir().mkpath(QFileInfo(m_path).path());
     QSettings settings(m_path, QSettings::IniFormat);
@@ -65,11 +66,19 @@ std::optional<int> KnownLoggers::lastPickedImplant() const
     return implant;
 }
 
-bool KnownLoggers::setLastPickedImplant(int implantId)
+bool KnownLoggers::setLastPickedImplant(int implantId) const
 {
     QDir().mkpath(QFileInfo(m_path).path());
     QSettings settings(m_path, QSettings::IniFormat);
     settings.setValue(LastPickedKey, implantId);
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+QString KnownLoggers::failureNote() const
+{
+    return QCoreApplication::translate("KnownLoggers",
+                                       "Note: the list of the loggers read before could not be "
+                                       "written to %1. What was read is not affected.")
+        .arg(QDir::toNativeSeparators(m_path));
 }

@@ -18,7 +18,8 @@ class LoggerStatus;
 // Kept in "KnownLoggers.ini" in the data folder, beside what was read, so
 // that the program and the command-line tool share it. It is a convenience:
 // a list that cannot be read is empty, and one that cannot be written is
-// not kept (record() says so).
+// not kept: record() and setLastPickedImplant() say so, and failureNote() is
+// what the user is told then, beside what was read (which is not affected).
 class KnownLoggers {
 public:
     static constexpr auto FileName = "KnownLoggers.ini";
@@ -32,13 +33,18 @@ public:
     explicit KnownLoggers(const DataFolders& folders);
 
     // The logger of `status` was read at `when`, paired with its implant.
-    bool record(const LoggerStatus& status, const QDateTime& when);
+    // False when the file could not be written.
+    [[nodiscard]] bool record(const LoggerStatus& status, const QDateTime& when) const;
     // Every logger read so far, by logger ID.
     [[nodiscard]] std::vector<Pair> pairs() const;
 
     // The implant ID last picked in "Pick Implant ID:".
     [[nodiscard]] std::optional<int> lastPickedImplant() const;
-    bool setLastPickedImplant(int implantId);
+    [[nodiscard]] bool setLastPickedImplant(int implantId) const;
+
+    // The note shown (in the dialog, or on the error stream) when the file
+    // could not be written.
+    [[nodiscard]] QString failureNote() const;
 
     [[nodiscard]] QString path() const { return m_path; }
 

@@ -83,13 +83,16 @@ bool LoggerSettingsProcedure::readStatusOrReset(std::size_t drainChunk)
         return false;
     }
     m_status = LoggerStatus(reply);
-    KnownLoggers(m_context.folders).record(*m_status, m_context.pump.currentDateTime());
+    const KnownLoggers known(m_context.folders);
+    if (!known.record(*m_status, m_context.pump.currentDateTime()))
+        m_view.showNote(known.failureNote());
     return true;
 }
 
 bool LoggerSettingsProcedure::beginExchange(std::size_t drainChunk)
 {
     m_view.showOutcome({});
+    m_view.showNote({});
     m_view.disableBusySet(true);
     if (!m_view.takeValues()) {
         reset();

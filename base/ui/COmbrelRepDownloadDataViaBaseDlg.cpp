@@ -27,11 +27,11 @@ COmbrelRepDownloadDataViaBaseDlg::COmbrelRepDownloadDataViaBaseDlg(
 
     // Enter in "Pick Implant ID:" starts a download (the field is greyed
     // while one runs).
-    auto* control = new LoggerControlGroup(
+    m_control = new LoggerControlGroup(
         tr("Read Data"), m_context.folders, [this] { return !m_procedure->active(); }, this);
-    m_read = control->button();
-    m_implant = control->implantField();
-    m_known = control->knownLoggers();
+    m_read = m_control->button();
+    m_implant = m_control->implantField();
+    m_known = m_control->knownLoggers();
 
     m_animation = new BusyAnimation(this);
     m_animation->setFixedSize(80, 48);
@@ -83,7 +83,7 @@ COmbrelRepDownloadDataViaBaseDlg::COmbrelRepDownloadDataViaBaseDlg(
         m_animation, this);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(control);
+    top->addWidget(m_control);
     top->addStretch();
     top->addWidget(m_animation, 0, Qt::AlignCenter);
     auto* exitRow = new QHBoxLayout;
@@ -189,4 +189,9 @@ void COmbrelRepDownloadDataViaBaseDlg::showTransfer(std::uint32_t stored, std::u
                                                     double bytesPerSecond)
 {
     m_transfer->setText(TransferText::describe(stored, total, bytesPerSecond));
+}
+
+void COmbrelRepDownloadDataViaBaseDlg::showNote(const QString& text)
+{
+    m_control->showNote(text);
 }

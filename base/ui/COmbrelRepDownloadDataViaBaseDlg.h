@@ -12,6 +12,7 @@
 class BusyAnimation;
 class ImplantIdField;
 class KnownLoggerBox;
+class LoggerControlGroup;
 class LoggersInVicinityGroup;
 class QLabel;
 class QProgressBar;
@@ -34,6 +35,7 @@ public:
     QPushButton* okButton() const { return m_ok; }
     ImplantIdField* implantField() const { return m_implant; }
     KnownLoggerBox* knownLoggers() const { return m_known; }
+    LoggerControlGroup* loggerControl() const { return m_control; }
     QProgressBar* progressBar() const { return m_progress; }
     QLabel* transferText() const { return m_transfer; }
     QLabel* statusText() const { return m_status; }
@@ -52,6 +54,7 @@ private:
     void setReadEnabled(bool enabled) override;
     void setReadCaption(const QString& caption) override;
     void setAnimation(bool running) override;
+    void showNote(const QString& text) override;
     void setStatusText(const QString& text) override;
     void setTimeTexts(const QString& sinceLastPacket, const QString& sinceStart) override;
     void setProgressRange(std::uint32_t maximum) override;
@@ -63,6 +66,7 @@ private:
     QPushButton* m_read = nullptr;
     QPushButton* m_exit = nullptr;
     QPushButton* m_ok = nullptr;
+    LoggerControlGroup* m_control = nullptr;
     ImplantIdField* m_implant = nullptr;
     KnownLoggerBox* m_known = nullptr;
     QProgressBar* m_progress = nullptr;

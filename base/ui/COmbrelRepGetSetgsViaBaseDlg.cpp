@@ -102,3 +102,8 @@ void COmbrelRepGetSetgsViaBaseDlg::setConnectionText(const QString& text)
 {
     m_control->setConnectionText(text);
 }
+
+void COmbrelRepGetSetgsViaBaseDlg::showNote(const QString& text)
+{
+    m_control->showNote(text);
+}

@@ -36,6 +36,7 @@ private:
     void setOtherControlsEnabled(bool enabled) override;
     void setReadCaption(const QString& caption) override;
     void setAnimation(bool running) override;
+    void showNote(const QString& text) override;
     void showValues() override;
     void setConnectionText(const QString& text) override;
 

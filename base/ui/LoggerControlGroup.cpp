@@ -20,15 +20,22 @@ LoggerControlGroup::LoggerControlGroup(const QString& buttonCaption, const DataF
     m_connection = new QLabel(this);
     m_connection->setWordWrap(true);
     m_connection->hide();
+    m_note = new QLabel(this);
+    m_note->setWordWrap(true);
+    m_note->hide();
     m_button->setObjectName(QStringLiteral("ReadButton"));
     m_implant->setObjectName(QStringLiteral("PickImplantField"));
     m_known->setObjectName(QStringLiteral("KnownLoggers"));
     m_connection->setObjectName(QStringLiteral("ConnectionText"));
+    m_note->setObjectName(QStringLiteral("NoteText"));
 
     if (const auto last = KnownLoggers(folders).lastPickedImplant())
         m_implant->setValue(*last);
-    m_implant->setTakenHandler(
-        [&folders](int implant) { KnownLoggers(folders).setLastPickedImplant(implant); });
+    m_implant->setTakenHandler([this, &folders](int implant) {
+        const KnownLoggers known(folders);
+        if (!known.setLastPickedImplant(implant))
+            showNote(known.failureNote());
+    });
     connect(m_known, &KnownLoggerBox::implantChosen, this,
             [this](int implant) { m_implant->setText(QString::number(implant)); });
     connect(m_implant, &QLineEdit::returnPressed, this, [this, mayStart = std::move(mayStart)] {
@@ -50,6 +57,7 @@ LoggerControlGroup::LoggerControlGroup(const QString& buttonCaption, const DataF
     layout->addRow(m_button);
     layout->addRow(tr("Pick Implant ID:"), pick);
     layout->addRow(m_connection);
+    layout->addRow(m_note);
 }
 
 void LoggerControlGroup::showConnectionLine()
@@ -62,4 +70,10 @@ void LoggerControlGroup::showConnectionLine()
 void LoggerControlGroup::setConnectionText(const QString& text)
 {
     m_connection->setText(text);
+}
+
+void LoggerControlGroup::showNote(const QString& text)
+{
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
 }

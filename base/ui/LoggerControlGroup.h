@@ -33,10 +33,15 @@ public:
     // text comes); without it the line stays hidden.
     void showConnectionLine();
     void setConnectionText(const QString& text);
+    // A note under the pick (see BaseDownloadView::showNote); hidden while
+    // empty.
+    void showNote(const QString& text);
+    QLabel* noteText() const { return m_note; }
 
 private:
     QPushButton* m_button = nullptr;
     ImplantIdField* m_implant = nullptr;
     KnownLoggerBox* m_known = nullptr;
     QLabel* m_connection = nullptr;
+    QLabel* m_note = nullptr;
 };

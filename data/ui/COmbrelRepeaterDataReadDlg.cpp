@@ -142,6 +142,13 @@ void COmbrelRepeaterDataReadDlg::showSummary(const QString& text)
     m_summary->setPlainText(text);
 }
 
+void COmbrelRepeaterDataReadDlg::showNote(const QString& text)
+{
+    // Under the logger's summary, which the next read replaces.
+    if (!text.isEmpty())
+        m_summary->appendPlainText(QLatin1Char('\n') + text);
+}
+
 void COmbrelRepeaterDataReadDlg::setProgressRange(std::uint32_t total)
 {
     m_total = total;

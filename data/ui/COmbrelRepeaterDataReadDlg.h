@@ -53,6 +53,7 @@ private:
                       double bytesPerSecond) override;
     void endProgress() override;
     void showFileWritten(const QString& path) override;
+    void showNote(const QString& text) override;
     QString progressLine(bool withTimeLeft) const;
     void openFolder();
     void showRestOfDump(const QString& text, bool waiting) override;

@@ -192,7 +192,21 @@ void COmbrelRepeaterConfigDlg::appendLogLine(const QString& line)
 
 void COmbrelRepeaterConfigDlg::showOutcome(const QString& text)
 {
-    m_outcome->setText(text);
+    m_outcomeText = text;
+    showOutcomeAndNote();
+}
+
+void COmbrelRepeaterConfigDlg::showNote(const QString& text)
+{
+    m_noteText = text;
+    showOutcomeAndNote();
+}
+
+void COmbrelRepeaterConfigDlg::showOutcomeAndNote()
+{
+    QStringList lines{m_outcomeText, m_noteText};
+    lines.removeAll(QString());
+    m_outcome->setText(lines.join(QLatin1Char('\n')));
 }
 
 void COmbrelRepeaterConfigDlg::onIdLeft(QLineEdit* field)

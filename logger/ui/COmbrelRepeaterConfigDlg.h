@@ -79,6 +79,8 @@ private:
     void setSurveillanceCaption(const QString& caption) override;
     void appendLogLine(const QString& line) override;
     void showOutcome(const QString& text) override;
+    void showNote(const QString& text) override;
+    void showOutcomeAndNote();
 
     void buildLayout();
     void onIdLeft(QLineEdit* field);
@@ -98,5 +100,7 @@ private:
     QPushButton* m_deleteLog = nullptr;
     LogListWidget* m_list = nullptr;
     QLabel* m_outcome = nullptr;
+    QString m_outcomeText;
+    QString m_noteText;
     bool m_leavingField = false;
 };

@@ -530,7 +530,9 @@ TEST_P(HelpFiles_, TheWindowFindsPagesByContentsIndexAndSearch)
                                       std::pair{"calibrat offset", "frequency-calibration.html"}}) {
         window->search(QString::fromLatin1(words));
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return window->searchResults()->toHtml().contains(QString::fromLatin1(page)); },
+            [&, page = page] {
+                return window->searchResults()->toHtml().contains(QString::fromLatin1(page));
+            },
             20000))
             << words << ": " << window->searchResults()->toPlainText().toStdString();
     }

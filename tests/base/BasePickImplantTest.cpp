@@ -15,7 +15,9 @@
 #include "tests/support/BaseFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -108,6 +110,61 @@ TEST_F(PickImplantFixture, TheLoggersReadBeforeAreOfferedWithTheirImplants)
 
     // The command-line tool keeps the list in the same place.
     EXPECT_EQ(KnownLoggers(folders).pairs().size(), 3u);
+}
+
+// The list is a convenience: one that cannot be written (here a folder
+// stands where its file goes) is noted beside what was read, in every dialog
+// that reads a logger's status, and the read itself goes on as ever; the
+// note goes with the next read that writes the list.
+TEST_F(PickImplantFixture, AListThatCannotBeWrittenIsNotedAndTheReadGoesOn)
+{
+    const QString listPath = dataRoot.filePath(QString::fromLatin1(KnownLoggers::FileName));
+    ASSERT_TRUE(QDir().mkdir(listPath));
+    const QString note = KnownLoggers(folders).failureNote();
+    EXPECT_EQ(note, QStringLiteral("Note: the list of the loggers read before could not be "
+                                   "written to %1. What was read is not affected.")
+                        .arg(QDir::toNativeSeparators(listPath)));
+
+    COmbrelRepGetSetgsViaBaseDlg settings(context());
+    settings.implantField()->setText(QStringLiteral("7"));
+    settings.readButton()->click();
+    EXPECT_TRUE(settings.procedure().lastStatus().has_value());
+    EXPECT_EQ(settings.loggerControl()->noteText()->text(), note);
+    EXPECT_TRUE(settings.loggerControl()->noteText()->isVisibleTo(&settings));
+
+    auto download = downloadDialog();
+    download->implantField()->setText(QStringLiteral("7"));
+    download->readButton()->click();
+    EXPECT_EQ(download->procedure().lastOutcome(), BaseDownloadProcedure::Outcome::Completed);
+    EXPECT_EQ(download->loggerControl()->noteText()->text(), note);
+
+    SimulatedLogger near;
+    SimulatedDeviceLink cable(near, pump);
+    ASSERT_TRUE(cable.open(QStringLiteral("sim:logger")));
+    const DeviceContext onCable{cable, pump, prompts, folders};
+    COmbrelRepeaterConfigDlg direct(onCable);
+    direct.readButton()->click();
+    EXPECT_EQ(direct.outcomeText()->text(), note);
+    COmbrelRepeaterDataReadDlg reader(onCable, {});
+    reader.readButton()->click();
+    EXPECT_TRUE(reader.procedure().lastComplete());
+    EXPECT_TRUE(reader.summaryText()->toPlainText().endsWith(QLatin1Char('\n') + note))
+        << reader.summaryText()->toPlainText().toStdString();
+    // No message box: the reads succeeded.
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+
+    // Writable again: the next read keeps its logger, and says nothing more.
+    ASSERT_TRUE(QDir(listPath).removeRecursively());
+    settings.readButton()->click();
+    EXPECT_TRUE(settings.loggerControl()->noteText()->text().isEmpty());
+    EXPECT_FALSE(settings.loggerControl()->noteText()->isVisibleTo(&settings));
+    download->readButton()->click();
+    EXPECT_TRUE(download->loggerControl()->noteText()->text().isEmpty());
+    direct.readButton()->click();
+    EXPECT_TRUE(direct.outcomeText()->text().isEmpty());
+    reader.readButton()->click();
+    EXPECT_FALSE(reader.summaryText()->toPlainText().contains(note));
+    EXPECT_EQ(KnownLoggers(folders).pairs().size(), 1u);
 }
 
 TEST_F(PickImplantFixture, TheLastImplantPickedIsOfferedNextTime)

@@ -104,6 +104,59 @@ TEST(Cli, StatusPrintsTheReportAndWritesItsFile)
     EXPECT_TRUE(result.err.contains(reports[0]));
 }
 
+// The list of the loggers read before cannot be written (a folder stands
+// where its file goes): each command that reads a status says so once, on
+// the error stream, and does its job as ever. Small memories behind
+// harvane-devsim keep the downloads short.
+TEST(Cli, AListOfLoggersThatCannotBeWrittenIsNotedOnceAndTheJobIsDone)
+{
+    QProcess loggerSim;
+    QProcess baseSim;
+    loggerSim.start(
+        QStringLiteral(HARVANE_DEVSIM_PATH),
+        {QStringLiteral("logger"), QStringLiteral("--memory-bytes"), QStringLiteral("600")});
+    baseSim.start(QStringLiteral(HARVANE_DEVSIM_PATH),
+                  {QStringLiteral("base"), QStringLiteral("--memory-bytes"), QStringLiteral("600"),
+                   QStringLiteral("--connect-delay-ms"), QStringLiteral("100")});
+    ASSERT_TRUE(loggerSim.waitForReadyRead(10'000));
+    ASSERT_TRUE(baseSim.waitForReadyRead(10'000));
+    const QString loggerPort = QString::fromLocal8Bit(loggerSim.readLine()).trimmed();
+    const QString basePort = QString::fromLocal8Bit(baseSim.readLine()).trimmed();
+
+    QTemporaryDir data;
+    const QString list = data.filePath(QStringLiteral("KnownLoggers.ini"));
+    ASSERT_TRUE(QDir().mkdir(list));
+    const QString note = QStringLiteral("Note: the list of the loggers read before could not be "
+                                        "written to %1. What was read is not affected.")
+                             .arg(list);
+    const struct {
+        QString port;
+        QStringList command;
+    } cases[] = {
+        {loggerPort, {QStringLiteral("status")}},
+        {loggerPort,
+         {QStringLiteral("write-settings"), QStringLiteral("--interval-s"), QStringLiteral("60")}},
+        {loggerPort, {QStringLiteral("read-data")}},
+        {basePort,
+         {QStringLiteral("base-status"), QStringLiteral("--implant"), QStringLiteral("7")}},
+        {basePort,
+         {QStringLiteral("base-read-data"), QStringLiteral("--implant"), QStringLiteral("7")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.join(QLatin1Char(' ')).toStdString());
+        const auto result = runCli(QStringList{QStringLiteral("--port"), c.port,
+                                               QStringLiteral("--data-dir"), data.path()} +
+                                   c.command);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_FALSE(result.out.isEmpty());
+        EXPECT_EQ(result.err.count(note), 1) << result.err.toStdString();
+    }
+    loggerSim.terminate();
+    baseSim.terminate();
+    EXPECT_TRUE(loggerSim.waitForFinished(10'000));
+    EXPECT_TRUE(baseSim.waitForFinished(10'000));
+}
+
 TEST(Cli, WriteSettingsChecksItsValuesBeforeTouchingTheLogger)
 {
     QTemporaryDir data;
