@@ -5,6 +5,7 @@
 #include "data/ExplorerData.h"
 #include "data/RangeStatistics.h"
 #include "data/render/HeartRateTableModel.h"
+#include "data/render/PngFile.h"
 #include "data/render/RecordTableModel.h"
 #include "data/render/RecordTablePrinter.h"
 #include "data/ui/ExplorerPlotView.h"
@@ -27,7 +28,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -570,8 +570,7 @@ bool CDataExplorerWnd::exportPicture()
     if (path.isEmpty())
         return false;
     const QImage image = m_plot->picture(size);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+    if (!PngFile::write(image, path)) {
         m_services.prompts.showMessage(tr("Error: Can not write the picture %1!").arg(path));
         return false;
     }

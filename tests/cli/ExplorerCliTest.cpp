@@ -4,6 +4,7 @@
 #include "data/render/ExplorerPlotRenderer.h"
 #include "sim/DemoDownload.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/StreamBuilder.h"
 
 #include <QFile>
@@ -180,4 +181,50 @@ TEST_F(ExplorerCli, ARefusedFileGivesItsMessageAndNoPicture)
     EXPECT_EQ(runCli({QStringLiteral("plot"), empty, QStringLiteral("-o"), emptyPng}).exitCode, 0);
     EXPECT_EQ(QImage(emptyPng).size(), QSize(1600, 900));
     EXPECT_TRUE(runCli({QStringLiteral("episodes"), empty}).out.isEmpty());
+}
+
+// A picture the disk does not take whole fails with its message and leaves
+// no file, at every amount of room short of it (a buffered write that fails
+// only when the file is closed included); once it fits, it is there whole.
+TEST_F(ExplorerCli, APictureTheDiskDoesNotTakeFailsAndLeavesNoFile)
+{
+    SmallDisk disk(512 * 1024);
+    REQUIRE_SMALL_DISK(disk);
+    const QString cow = saved(QStringLiteral("Cow.bin"), feverish());
+    const QStringList sized{QStringLiteral("--size"), QStringLiteral("800x450")};
+    const QString reference = file(QStringLiteral("whole.png"));
+    ASSERT_EQ(
+        runCli(QStringList{QStringLiteral("plot"), cow, QStringLiteral("-o"), reference} + sized)
+            .exitCode,
+        0);
+    QFile whole(reference);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray expected = whole.readAll();
+    ASSERT_GT(expected.size(), 4096);
+
+    const QString png = disk.filePath(QStringLiteral("plot.png"));
+    int refused = 0;
+    for (qint64 room = 0; room < expected.size() + 8192; room += 4096) {
+        SCOPED_TRACE(room);
+        QFile::remove(png);
+        ASSERT_TRUE(disk.fillLeaving(room));
+        const auto run =
+            runCli(QStringList{QStringLiteral("plot"), cow, QStringLiteral("-o"), png} + sized);
+        if (run.exitCode == 0) {
+            QFile written(png);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.readAll(), expected);
+            EXPECT_EQ(run.out, png);
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_LT(room, expected.size());
+        EXPECT_TRUE(
+            run.err.endsWith(QStringLiteral("Error: Can not write the picture %1!").arg(png)))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_FALSE(QFile::exists(png));
+    }
+    EXPECT_GT(refused, 0);
 }

@@ -10,6 +10,7 @@
 #include "data/ui/ExplorerPlotView.h"
 #include "sim/DemoDownload.h"
 #include "tests/support/MainFrameFixture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/StreamBuilder.h"
 
 #include <QDoubleSpinBox>
@@ -406,6 +407,48 @@ TEST_F(ExplorerFixture, ExportsWriteThePlotAndTheShownRange)
     EXPECT_FALSE(window.exportPicture());
     EXPECT_EQ(prompts.messages(),
               QStringList{QStringLiteral("Error: Can not write the picture %1!").arg(answer)});
+}
+
+// A picture the disk does not take whole is said and leaves no file: at
+// every amount of room short of the picture (a buffered write that fails
+// only when the file is closed included), and in full when it fits.
+TEST_F(ExplorerFixture, APictureTheDiskDoesNotTakeIsSaidAndLeavesNoFile)
+{
+    SmallDisk disk(512 * 1024);
+    REQUIRE_SMALL_DISK(disk);
+    const QString cow = saveAs(QStringLiteral("Cow12.bin"), herd(600));
+    ASSERT_TRUE(frame().openDataFile(cow));
+    QString answer = dataRoot.filePath(QStringLiteral("whole.png"));
+    DataExplorerServices services{
+        frame().printer(), prompts,
+        [this] { return CivilTime::fromDateTime(pump.currentDateTime()); },
+        [&](const QString&, const QString&, const QString&) { return answer; }};
+    CDataExplorerWnd window(frame().document(), std::move(services), &frame());
+    window.show();
+    ASSERT_TRUE(window.exportPicture());
+    const QByteArray whole = fileBytes(answer);
+    ASSERT_GT(whole.size(), 4096);
+
+    answer = disk.filePath(QStringLiteral("plot.png"));
+    int refused = 0;
+    for (qint64 room = 0; room < whole.size() + 8192; room += 4096) {
+        SCOPED_TRACE(room);
+        QFile::remove(answer);
+        ASSERT_TRUE(disk.fillLeaving(room));
+        prompts.clear();
+        if (window.exportPicture()) {
+            EXPECT_EQ(fileBytes(answer), whole);
+            EXPECT_TRUE(prompts.messages().isEmpty());
+            continue;
+        }
+        ++refused;
+        EXPECT_LT(room, whole.size());
+        EXPECT_FALSE(QFile::exists(answer));
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{QStringLiteral("Error: Can not write the picture %1!").arg(answer)});
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(QFile::exists(answer)); // the last room took it
 }
 
 TEST_F(ExplorerFixture, ThePrintedTableHasItsTitleHeadersUnitsAndPageNumbers)
