@@ -104,6 +104,44 @@ TEST(Cli, StatusPrintsTheReportAndWritesItsFile)
     EXPECT_TRUE(result.err.contains(reports[0]));
 }
 
+// Output that does not reach its place (a full disk; /dev/full here) is a
+// failure said on the error stream, never a success: the report, the CSV
+// lines of the herd store, the episodes and the paths of an export.
+TEST(Cli, OutputThatCannotBeWrittenIsAFailure)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("cow.bin"));
+    // Three hours at 40.2 °C: one fever episode to list.
+    StreamBuilder fever;
+    fever.timestamp(0, 0, 6, 1, 2, 25);
+    for (int minute = 0; minute < 180; ++minute)
+        fever.record(10291, 5120, 250, 3, 2);
+    ASSERT_TRUE(DataFile::save(data, fever.bytes({0}).document(7, 4)));
+    const QString store = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("herd.sqlite"));
+    const QStringList commands[] = {
+        {QStringLiteral("--port"), QStringLiteral("sim:logger"), QStringLiteral("--data-dir"),
+         dir.path(), QStringLiteral("status")},
+        {QStringLiteral("herd"), QStringLiteral("animals"), QStringLiteral("--store"), store},
+        {QStringLiteral("episodes"), data},
+        {QStringLiteral("info"), data},
+        {QStringLiteral("export"), data},
+        {QStringLiteral("--version")},
+    };
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
+        // The same command to a place that takes it does its job.
+        ASSERT_EQ(runCli(command).exitCode, 0);
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(HARVANE_CLI_PATH), command);
+        ASSERT_TRUE(process.waitForFinished(60'000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(QString::fromLocal8Bit(process.readAllStandardError())
+                        .contains(QStringLiteral("Error: Can not write the output!")));
+    }
+}
+
 // The list of the loggers read before cannot be written (a folder stands
 // where its file goes): each command that reads a status says so once, on
 // the error stream, and does its job as ever. Small memories behind
