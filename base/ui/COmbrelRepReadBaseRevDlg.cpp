@@ -1,4 +1,5 @@
 #include "base/ui/COmbrelRepReadBaseRevDlg.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -10,11 +11,15 @@ COmbrelRepReadBaseRevDlg::COmbrelRepReadBaseRevDlg(DeviceContext context, QWidge
     : ExitGuardedDialog(parent)
 {
     setWindowTitle(tr("Harvane - Read Base Station Revision"));
+    // Wide enough for its title beside the window manager's buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
     m_read = new QPushButton(tr("Read revision"), this);
     m_firmware = new QLineEdit(this);
     m_hardware = new QLineEdit(this);
+    // Tab goes from button to button; a click still selects a revision to
+    // copy it.
     for (QLineEdit* field : {m_firmware, m_hardware}) {
-        field->setReadOnly(true);
+        KeyboardFocus::makeDisplayField(field);
         field->setMinimumWidth(160);
     }
     m_exit = new QPushButton(tr("Exit"), this);
@@ -51,7 +56,7 @@ COmbrelRepReadBaseRevDlg::COmbrelRepReadBaseRevDlg(DeviceContext context, QWidge
         m_hardware->setText(hardware);
     };
     m_procedure = std::make_unique<BaseRevisionProcedure>(std::move(context), std::move(view));
-    connect(m_read, &QPushButton::clicked, this, [this] { m_procedure->readRevision(); });
+    KeyboardFocus::connectKeepingFocus(m_read, [this] { m_procedure->readRevision(); });
     connect(m_exit, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 }

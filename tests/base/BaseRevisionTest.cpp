@@ -2,8 +2,13 @@
 #include "link/CommandCode.h"
 #include "tests/support/BaseFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 const QString NoBase = QStringLiteral("No communication, please check connection to base station!");
@@ -53,4 +58,29 @@ TEST_F(BaseRevisionFixture, AShortReplyOrNoBaseStationChangesNothingButTheMessag
               QStringList{QStringLiteral("Please connect a base station to use this feature!")});
     EXPECT_EQ(dialog.firmwareField()->text(), QStringLiteral("BS2.07"));
     EXPECT_TRUE(dialog.readButton()->isEnabled());
+}
+
+// From the keyboard, as in the other dialogs: Tab goes from button to
+// button and passes the two fields that only show the revisions (a click
+// still selects them), and "Read revision" keeps the focus through its read.
+TEST_F(BaseRevisionFixture, TabSkipsTheRevisionFieldsAndTheReadKeepsTheFocus)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.readButton()->setFocus();
+    QTest::keyClick(dialog.readButton(), Qt::Key_Space);
+    EXPECT_EQ(dialog.firmwareField()->text(), QStringLiteral("BS2.07"));
+    EXPECT_TRUE(dialog.readButton()->hasFocus());
+    std::vector<QWidget*> tabbed;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed.push_back(QApplication::focusWidget());
+    }
+    for (QLineEdit* field : {dialog.firmwareField(), dialog.hardwareField()}) {
+        EXPECT_EQ(std::count(tabbed.begin(), tabbed.end(), field), 0);
+        EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus);
+        EXPECT_TRUE(field->isReadOnly());
+    }
+    EXPECT_GT(std::count(tabbed.begin(), tabbed.end(), dialog.exitButton()), 0);
+    EXPECT_GT(std::count(tabbed.begin(), tabbed.end(), dialog.readButton()), 0);
 }
