@@ -43,7 +43,11 @@ CVelmoraView::CVelmoraView(CVelmoraDoc& document, LoggerLookup logger, QWidget* 
     connect(&m_document, &CVelmoraDoc::dataChanged, this,
             [this](bool initial) { onDocumentChanged(initial); });
     connect(&m_document, &CVelmoraDoc::dataChanged, this, &CVelmoraView::placeHint);
-    connect(&m_document, &CVelmoraDoc::dataCleared, this, &CVelmoraView::placeHint);
+    // Emptied (a port was opened): nothing of the earlier data stays drawn.
+    connect(&m_document, &CVelmoraDoc::dataCleared, this, [this] {
+        placeHint();
+        viewport()->update();
+    });
     updateScrollBars();
 }
 

@@ -4,6 +4,7 @@
 #include "tests/support/MainFrameFixture.h"
 #include "tests/support/StreamBuilder.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
@@ -200,4 +201,37 @@ TEST_F(MainFrameFixture, OutsideTheDemoTheEmptyPanesStayBlank)
     frame().show();
     EXPECT_EQ(frame().leftPane()->emptyHint(), nullptr);
     EXPECT_EQ(frame().rightPane()->emptyHint(), nullptr);
+}
+
+// Emptying the document (as opening a port does) repaints both panes, so
+// that nothing of the earlier data stays on the screen.
+TEST_F(MainFrameFixture, EmptiedDataLeaveBothPanes)
+{
+    const QString path = dataRoot.filePath(QStringLiteral("Cow12.bin"));
+    ASSERT_TRUE(DataFile::save(path, herd(40)));
+    frame().resize(900, 600);
+    frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    const int blank = inkPixels(frame().leftPane()->viewport()->grab().toImage());
+    ASSERT_TRUE(frame().openDataFile(path));
+    QApplication::processEvents();
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    };
+    PaintCounter left;
+    PaintCounter right;
+    frame().leftPane()->viewport()->installEventFilter(&left);
+    frame().rightPane()->viewport()->installEventFilter(&right);
+    frame().document().deleteContents();
+    QApplication::processEvents();
+    EXPECT_GT(left.paints, 0);
+    EXPECT_GT(right.paints, 0);
+    EXPECT_EQ(inkPixels(frame().leftPane()->viewport()->grab().toImage()), blank);
 }
