@@ -143,6 +143,43 @@ TEST(ContextHelpTable, EachDialogNamesItsFilesAndKeepsItsNumbers)
     EXPECT_EQ(ContextHelpTable::control(*settings, QStringLiteral("qt_spinbox_lineedit")), nullptr);
 }
 
+// Every control a dialog names has its help: F1 and "What's This?" know
+// it. A part of a listed control counts as that control; only plain
+// containers and the controls a dialog keeps hidden for good have none: the
+// OK and Cancel buttons, and the connection line that only Read Settings via
+// Base Station shows.
+TEST(ContextHelpTable, EveryNamedControlOfADialogHasItsHelp)
+{
+    const std::set<QString> neverShown{
+        QStringLiteral("OkButton"), QStringLiteral("CancelButton"),
+        QStringLiteral("COmbrelRepDownloadDataViaBaseDlg ConnectionText")};
+    DialogBench bench;
+    for (const DialogBench::Maker& maker : DialogBench::makers()) {
+        SCOPED_TRACE(maker.dialogClass);
+        const DialogHelpEntry* entry =
+            ContextHelpTable::dialog(QString::fromLatin1(maker.dialogClass));
+        ASSERT_NE(entry, nullptr);
+        const std::unique_ptr<QDialog> dialog = maker.make(bench);
+        for (const QWidget* widget : dialog->findChildren<QWidget*>()) {
+            const QString name = widget->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) ||
+                widget->metaObject() == &QWidget::staticMetaObject)
+                continue;
+            if (neverShown.count(name) != 0 ||
+                neverShown.count(QString::fromLatin1(maker.dialogClass) + QLatin1Char(' ') +
+                                 name) != 0) {
+                EXPECT_TRUE(widget->isHidden()) << name.toStdString();
+                continue;
+            }
+            bool listed = false;
+            for (const QWidget* up = widget; up != nullptr && up != dialog.get() && !listed;
+                 up = up->parentWidget())
+                listed = ContextHelpTable::control(*entry, up->objectName()) != nullptr;
+            EXPECT_TRUE(listed) << name.toStdString();
+        }
+    }
+}
+
 // Every dialog, with each kind of help file the program reads.
 class DialogHelp : public ::testing::TestWithParam<HelpKind> {
 protected:
