@@ -78,6 +78,7 @@ constexpr std::array ConfigControls{
     withText("VhfDisableBox", ConfigBase, 49),
     withText("LoggerStartTime", ConfigBase, 50),
     withText("LoggerStartDate", ConfigBase, 51),
+    withText("OutcomeText", ConfigBase, 52),
 };
 
 constexpr int EraseBase = 1200;
@@ -114,6 +115,8 @@ constexpr std::array ReadControls{
     withText("ProgressBar", ReadBase, 4),
     withText("AbortButton", ReadBase, 50),
     withText("SummaryText", ReadBase, 51),
+    withText("FileText", ReadBase, 52),
+    withText("OpenFolderButton", ReadBase, 53),
 };
 
 // The read-only fields it shares with Logger Settings keep the same offsets.
@@ -155,6 +158,8 @@ constexpr std::array BaseSettingsControls{
     withText("LoggerIdField", BaseSettingsBase, 39),
     withText("ImplantIdField", BaseSettingsBase, 40),
     withText("IntervalField", BaseSettingsBase, 41),
+    withText("IntervalUp", BaseSettingsBase, 42), // the two arrows are one control
+    withText("IntervalDown", BaseSettingsBase, 42),
     withText("FirmwareField", BaseSettingsBase, 43),
     withText("HardwareField", BaseSettingsBase, 44),
     withText("ValidPacketCount", BaseSettingsBase, 45),
@@ -164,6 +169,9 @@ constexpr std::array BaseSettingsControls{
     withText("VhfDisableBox", BaseSettingsBase, 49),
     withText("LoggerStartTime", BaseSettingsBase, 50),
     withText("LoggerStartDate", BaseSettingsBase, 51),
+    withText("KnownLoggers", BaseSettingsBase, 52),
+    withText("ConnectionText", BaseSettingsBase, 53),
+    withText("NoteText", BaseSettingsBase, 54),
 };
 
 constexpr int BaseReadBase = 1700;
@@ -178,6 +186,8 @@ constexpr std::array BaseReadControls{
     textAt("ObservationButton", BaseReadBase + 56, 66),
     textAt("DeleteLogButton", BaseReadBase + 57, 67),
     textAt("VicinityList", BaseReadBase + 58, 68),
+    textAt("KnownLoggers", BaseReadBase + 59, 69),
+    textAt("NoteText", BaseReadBase + 60, 70),
 };
 
 constexpr int ImplantBase = 1800;

@@ -1,13 +1,13 @@
 #include "base/BaseDownloadProcedure.h"
 #include <QCoreApplication>
 
-#include "app/KnownLoggers.h"
 #include "base/BaseDownloadView.h"
 #include "base/BaseFrame.h"
 #include "data/DataFile.h"
 #include "link/CommandCode.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+#include "logger/KnownLoggers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "base/BaseSettingsProcedure.h"
 #include <QCoreApplication>
 
-#include "app/KnownLoggers.h"
 #include "base/BaseSettingsView.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+#include "logger/KnownLoggers.h"
 #include "logger/StatusReport.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // the base station's own time stamps of the requests it received, beside the
 // floor the download's waits set (1 ms + 40 ms per 100 bytes).
 
-#include "app/DataFolders.h"
 #include "base/BaseDownloadProcedure.h"
 #include "base/BaseDownloadView.h"
 #include "bench/QuietPrompts.h"
 #include "link/QtPump.h"
 #include "link/SerialDeviceLink.h"
+#include "logger/DataFolders.h"
 #include "sim/LoggerStreamGenerator.h"
 #include "sim/PtyDeviceBridge.h"
 #include "sim/SimulatedBaseStation.h"

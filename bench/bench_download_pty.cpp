@@ -2,12 +2,12 @@
 // the logger's line rate (5760 bytes/s): the rate reached and the processor
 // time it costs.
 
-#include "app/DataFolders.h"
 #include "bench/QuietPrompts.h"
 #include "data/ReadDataProcedure.h"
 #include "data/ReadDataView.h"
 #include "link/QtPump.h"
 #include "link/SerialDeviceLink.h"
+#include "logger/DataFolders.h"
 #include "sim/LoggerStreamGenerator.h"
 #include "sim/PtyDeviceBridge.h"
 #include "sim/SimulatedLogger.h"

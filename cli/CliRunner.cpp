@@ -68,6 +68,18 @@ bool CliRunner::needsGui(const QStringList& arguments) const
 
 int CliRunner::run(const QStringList& arguments, QList<QByteArray> nativeArguments)
 {
+    const int status = runCommand(arguments, std::move(nativeArguments));
+    // Every print flushes, so a write the output did not take has set the
+    // stream's error by now.
+    if (std::fflush(m_cli.out) == 0 && std::ferror(m_cli.out) == 0)
+        return status;
+    m_cli.printError(
+        QCoreApplication::translate("CliRunner", "harvane-cli: Error: Can not write the output!"));
+    return status == ExitOk ? ExitFailure : status;
+}
+
+int CliRunner::runCommand(const QStringList& arguments, QList<QByteArray> nativeArguments)
+{
     m_cli.nativeArguments = std::move(nativeArguments);
     const QString commandName = CliRunner::commandName(arguments);
 

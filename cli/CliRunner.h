@@ -18,6 +18,9 @@ public:
 
     CliRunner(std::FILE* out = stdout, std::FILE* err = stderr, CliInterrupt* interrupt = nullptr);
 
+    // Runs the command the arguments name. Output that did not reach its
+    // place (a full disk, a closed pipe's file) makes a job that was done a
+    // failure: what it printed is its result.
     int run(const QStringList& arguments, QList<QByteArray> nativeArguments = {});
     // Whether the command the arguments name draws pictures: the program
     // then needs a GUI application object (without a display).
@@ -27,6 +30,7 @@ public:
     static int usage(const CliContext& cli, const QString& problem);
 
 private:
+    int runCommand(const QStringList& arguments, QList<QByteArray> nativeArguments);
     static QString commandName(const QStringList& arguments);
     QString overview() const;
     const CliCommand* findCommand(const QString& name) const;

@@ -5,8 +5,9 @@
 #include "cli/DataCliCommands.h"
 #include "data/CsvExport.h"
 #include "data/ExplorerData.h"
-#include "data/ExplorerPlotRenderer.h"
 #include "data/FeverEpisodes.h"
+#include "data/render/ExplorerPlotRenderer.h"
+#include "data/render/PngFile.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -217,10 +217,7 @@ int plot(const QCommandLineParser& parser, const CliContext& cli)
     const auto target =
         cli.paths ? cli.paths->fileOption({QStringLiteral("o"), QStringLiteral("output")}, out)
                   : std::optional<QString>(out);
-    const auto writePicture = [&image](const QString& path) {
-        QSaveFile file(path);
-        return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
-    };
+    const auto writePicture = [&image](const QString& path) { return PngFile::write(image, path); };
     if (!target ||
         !(cli.paths ? cli.paths->writeFile(*target, writePicture) : writePicture(*target))) {
         cli.printError(QCoreApplication::translate("ExplorerCliCommands",

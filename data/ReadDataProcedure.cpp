@@ -1,9 +1,6 @@
 #include "data/ReadDataProcedure.h"
 #include <QCoreApplication>
 
-#include "app/DataFolders.h"
-#include "app/KnownLoggers.h"
-#include "app/TextLog.h"
 #include "data/DataFile.h"
 #include "data/PartialDataFile.h"
 #include "data/ReadDataView.h"
@@ -12,8 +9,11 @@
 #include "link/DeviceLink.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+#include "logger/DataFolders.h"
+#include "logger/KnownLoggers.h"
 #include "logger/LoggerCommands.h"
 #include "logger/LoggerStatus.h"
+#include "logger/TextLog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 #include "logger/LoggerSettingsProcedure.h"
 #include <QCoreApplication>
 
-#include "app/KnownLoggers.h"
-#include "app/TextLog.h"
 #include "link/CommandCode.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+#include "logger/KnownLoggers.h"
 #include "logger/LoggerSettingsView.h"
 #include "logger/StatusReport.h"
 #include "logger/SurveillanceReader.h"
+#include "logger/TextLog.h"
 
 namespace {
 const QString NoLogger = Exchange::noCommunicationMessage(DeviceKind::Logger);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DataFolders.h"
-#include "logger/COmbrelRepeaterConfigDlg.h"
+#include "logger/DataFolders.h"
+#include "logger/ui/COmbrelRepeaterConfigDlg.h"
 #include "sim/SimulatedBaseStation.h"
 #include "sim/SimulatedDeviceLink.h"
 #include "sim/SimulatedLogger.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/CMainFrame.h"
-#include "app/DataFolders.h"
 #include "app/RecentFileList.h"
+#include "app/ui/CMainFrame.h"
 #include "link/RoutingDeviceLink.h"
 #include "logger/CLogger.h"
+#include "logger/DataFolders.h"
 #include "sim/SimulatedDeviceSet.h"
 #include "sim/SimulatedPump.h"
 #include "tests/support/FakePortEnumerator.h"
