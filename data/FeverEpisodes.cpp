@@ -13,16 +13,23 @@ void FeverEpisodeWalker::close()
 
 void FeverEpisodeWalker::above(std::int64_t time, std::int16_t raw)
 {
-    if (m_open && time - m_open->end > m_criteria.toleratedGapSeconds)
+    if (m_open && time - m_lastSeen > m_criteria.toleratedGapSeconds)
         close();
     if (!m_open)
         m_open = FeverEpisode{time, time, raw, time, 0};
     m_open->end = time;
+    m_lastSeen = time;
     ++m_open->readingsAbove;
     if (raw > m_open->peakRaw) {
         m_open->peakRaw = raw;
         m_open->peakTime = time;
     }
+}
+
+void FeverEpisodeWalker::leftOut(std::int64_t time)
+{
+    if (m_open && time - m_lastSeen <= m_criteria.toleratedGapSeconds)
+        m_lastSeen = time;
 }
 
 std::vector<FeverEpisode> FeverEpisodeWalker::finish()
@@ -56,13 +63,18 @@ std::vector<FeverEpisode> FeverEpisodes::find(const RecordIndex& index,
 
 std::vector<FeverEpisode> FeverEpisodes::find(std::span<const std::int64_t> times,
                                               std::span<const std::int16_t> body,
-                                              const FeverCriteria& criteria)
+                                              const FeverCriteria& criteria,
+                                              std::span<const std::uint8_t> leftOut)
 {
     const double limit = limitOf(criteria);
     FeverEpisodeWalker walker(criteria);
     const std::size_t count = std::min(times.size(), body.size());
-    for (std::size_t i = 0; i < count; ++i)
-        if (body[i] > 0 && body[i] > limit)
+    const bool marks = leftOut.size() >= count;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (marks && leftOut[i] != 0)
+            walker.leftOut(times[i]);
+        else if (body[i] > 0 && body[i] > limit)
             walker.above(times[i], body[i]);
+    }
     return walker.finish();
 }

@@ -42,6 +42,9 @@ public:
     explicit FeverEpisodeWalker(const FeverCriteria& criteria) : m_criteria(criteria) {}
     // A reading found above its limit.
     void above(std::int64_t time, std::int16_t raw);
+    // A reading left out (one taken while the animal drank): it neither
+    // counts nor makes a gap that ends the open episode.
+    void leftOut(std::int64_t time);
     // The episodes, the open one closed.
     [[nodiscard]] std::vector<FeverEpisode> finish();
 
@@ -51,6 +54,7 @@ private:
     FeverCriteria m_criteria;
     std::vector<FeverEpisode> m_episodes;
     std::optional<FeverEpisode> m_open;
+    std::int64_t m_lastSeen = 0; // the open episode's last reading above or left out
 };
 
 // Walks the body temperatures in time order against the fixed threshold.
@@ -58,8 +62,9 @@ namespace FeverEpisodes {
 [[nodiscard]] std::vector<FeverEpisode> find(const RecordIndex& index,
                                              const FeverCriteria& criteria = {});
 // The same over columns already in time order (raw 1/256 °C, 0 or below for
-// no reading).
+// no reading); readings marked in `leftOut` (when given) are left out.
 [[nodiscard]] std::vector<FeverEpisode> find(std::span<const std::int64_t> times,
                                              std::span<const std::int16_t> body,
-                                             const FeverCriteria& criteria = {});
+                                             const FeverCriteria& criteria = {},
+                                             std::span<const std::uint8_t> leftOut = {});
 } // namespace FeverEpisodes

@@ -303,6 +303,7 @@ DrinkingResult AlertDetectors::drinking(const AnimalSeries& series, const AlertS
     DrinkingResult result;
     const std::size_t n = series.size();
     result.body.assign(series.body.begin(), series.body.end());
+    result.leftOut.assign(n, 0);
     const auto medianSpan = static_cast<std::int64_t>(settings.drinkMedianMinutes * 60);
     const auto within = static_cast<std::int64_t>(settings.drinkWithinMinutes * 60);
     const auto longest = static_cast<std::int64_t>(settings.drinkMaxMinutes * 60);
@@ -319,8 +320,10 @@ DrinkingResult AlertDetectors::drinking(const AnimalSeries& series, const AlertS
         open->end = endTime;
         open->recovered = recovered;
         open->depthC = celsius(open->baselineC * 256.0 - lowest);
-        for (std::size_t k = openFirst; k < endIndex; ++k)
+        for (std::size_t k = openFirst; k < endIndex; ++k) {
             result.body[k] = 0;
+            result.leftOut[k] = 1;
+        }
         result.drinks.push_back(*open);
         open.reset();
     };
@@ -402,11 +405,11 @@ AlertDetectors::boutsPerDay(const std::vector<DrinkSpan>& drinks, const HerdZone
 
 // --- Fevers -----------------------------------------------------------------
 
-std::vector<DetectedAlert> AlertDetectors::feverAgainstBaseline(std::span<const std::int64_t> utc,
-                                                                std::span<const std::int16_t> body,
-                                                                const HerdZone& zone,
-                                                                const AlertSettings& settings,
-                                                                AlertTrace* trace)
+std::vector<DetectedAlert>
+AlertDetectors::feverAgainstBaseline(std::span<const std::int64_t> utc,
+                                     std::span<const std::int16_t> body,
+                                     std::span<const std::uint8_t> leftOut, const HerdZone& zone,
+                                     const AlertSettings& settings, AlertTrace* trace)
 {
     std::vector<DetectedAlert> alerts;
     const std::size_t n = std::min(utc.size(), body.size());
@@ -481,9 +484,9 @@ std::vector<DetectedAlert> AlertDetectors::feverAgainstBaseline(std::span<const 
             trace->threshold.push_back(std::isnan(base) ? NoValue : celsius(base + rise));
             trace->extra.push_back(NoValue);
         }
-        if (body[i] <= 0 || std::isnan(base))
-            continue;
-        if (body[i] >= base + rise)
+        if (i < leftOut.size() && leftOut[i] != 0)
+            episodes.leftOut(utc[i]);
+        else if (body[i] > 0 && !std::isnan(base) && body[i] >= base + rise)
             episodes.above(utc[i], body[i]);
     }
     const std::int64_t seriesEnd = lastUtc(utc.first(n));
@@ -509,6 +512,7 @@ std::vector<DetectedAlert> AlertDetectors::feverAgainstBaseline(std::span<const 
 
 std::vector<DetectedAlert> AlertDetectors::feverFixed(std::span<const std::int64_t> utc,
                                                       std::span<const std::int16_t> body,
+                                                      std::span<const std::uint8_t> leftOut,
                                                       const AlertSettings& settings)
 {
     FeverCriteria criteria;
@@ -517,7 +521,7 @@ std::vector<DetectedAlert> AlertDetectors::feverFixed(std::span<const std::int64
     criteria.toleratedGapSeconds = seconds(settings.feverGapHours);
     std::vector<DetectedAlert> alerts;
     const std::int64_t seriesEnd = lastUtc(utc);
-    for (const FeverEpisode& e : FeverEpisodes::find(utc, body, criteria)) {
+    for (const FeverEpisode& e : FeverEpisodes::find(utc, body, criteria, leftOut)) {
         DetectedAlert a;
         a.kind = AlertKind::FeverFixed;
         a.start = e.start;
@@ -780,12 +784,14 @@ std::vector<DetectedAlert> AlertDetectors::implantUnheard(const AnimalSeries& se
                 open->threshold = settings.unheardShare;
             }
             dayFlagged = true;
-            open->end = t;
+            if (t - runStart >= Hour || open->end == 0)
+                open->end = t;
             if (share > open->peak) {
                 open->peak = share;
                 open->peakUtc = t;
             }
-        } else if (open && dayFlagged) {
+        } else if (open && dayFlagged && t - runStart >= Hour) {
+            // The silence goes on (not a record missed now and then).
             open->end = t;
         }
     }
@@ -826,8 +832,9 @@ AlertDetectors::Result AlertDetectors::all(const AnimalSeries& series, const Her
     const auto add = [&result](std::vector<DetectedAlert> found) {
         result.alerts.insert(result.alerts.end(), found.begin(), found.end());
     };
-    add(feverAgainstBaseline(series.utc, body, zone, settings));
-    add(feverFixed(series.utc, body, settings));
+    const std::span<const std::uint8_t> leftOut(result.drinking.leftOut);
+    add(feverAgainstBaseline(series.utc, body, leftOut, zone, settings));
+    add(feverFixed(series.utc, body, leftOut, settings));
     add(calving(series.utc, body, zone, facts, settings));
     add(heat(series, settings));
     add(implantUnheard(series, zone, settings));

@@ -126,6 +126,8 @@ struct DrinkingResult {
     // The body temperatures with the drinks left out (0 inside a span):
     // what every other detector reads.
     std::vector<std::int16_t> body;
+    // 1 for each reading inside a drink: left out, and no gap for a fever.
+    std::vector<std::uint8_t> leftOut;
 };
 
 // An alert found on a series: its span, when the rule was met, its peak and
@@ -168,14 +170,17 @@ std::vector<std::pair<std::int64_t, int>> boutsPerDay(const std::vector<DrinkSpa
                                                       const HerdZone& zone);
 
 // Fever against the animal's own mean of the previous days (`body` without
-// drinks). `trace`, when given, receives each reading's baseline and limit.
+// drinks, `leftOut` marking them: they make no gap). `trace`, when given, receives each reading's
+// baseline and limit.
 std::vector<DetectedAlert> feverAgainstBaseline(std::span<const std::int64_t> utc,
                                                 std::span<const std::int16_t> body,
+                                                std::span<const std::uint8_t> leftOut,
                                                 const HerdZone& zone, const AlertSettings& settings,
                                                 AlertTrace* trace = nullptr);
 // The fixed rule (the data explorer's fever episodes) on `body` without drinks.
 std::vector<DetectedAlert> feverFixed(std::span<const std::int64_t> utc,
                                       std::span<const std::int16_t> body,
+                                      std::span<const std::uint8_t> leftOut,
                                       const AlertSettings& settings);
 // Calving ahead; nothing unless the animal is pregnant with an expected
 // calving date (and then only within the window around it).

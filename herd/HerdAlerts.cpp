@@ -640,10 +640,10 @@ std::vector<AlertRow> HerdStore::readAlerts(const QString& condition,
                                             const std::vector<std::int64_t>& values)
 {
     std::vector<AlertRow> rows;
-    HerdStatement* s = statement(
-        QStringLiteral("SELECT %1 FROM alert a JOIN animal n ON n.id = a.animal_id%2")
-            .arg(QLatin1String(AlertColumns),
-                 condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
+    HerdStatement* s =
+        statement(QStringLiteral("SELECT %1 FROM alert a JOIN animal n ON n.id = a.animal_id%2")
+                      .arg(QLatin1String(AlertColumns),
+                           condition.isEmpty() ? QString() : QLatin1String(" WHERE ") + condition));
     if (s == nullptr)
         return rows;
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -694,18 +694,18 @@ std::vector<AlertRow> HerdStore::alerts(const AlertQuery& query)
         values.push_back(*query.animalId);
     }
     if (query.unmarkedOnly)
-        conditions << QStringLiteral("a.state = 'open'");
+        conditions << QString::fromLatin1("a.state = 'open'");
     if (!query.kinds.empty()) {
         QStringList names;
         for (const AlertKind k : query.kinds)
             names << QLatin1Char('\'') + AlertKinds::name(k) + QLatin1Char('\'');
-        conditions << QStringLiteral("a.kind IN (%1)").arg(names.join(QLatin1Char(',')));
+        conditions << QString::fromLatin1("a.kind IN (%1)").arg(names.join(QLatin1Char(',')));
     }
     if (!m_connection->beginRead()) {
         m_lastError = storeFailure();
         return {};
     }
-    std::vector<AlertRow> rows = readAlerts(conditions.join(QStringLiteral(" AND ")), values);
+    std::vector<AlertRow> rows = readAlerts(conditions.join(QLatin1String(" AND ")), values);
     if (!m_connection->ok()) {
         m_lastError = storeFailure();
         rows.clear();
@@ -828,7 +828,8 @@ std::optional<AlertExplanation> HerdStore::explainAlert(std::int64_t id)
     const auto fmt = [](double v) { return QString::number(v, 'g', 4); };
     switch (row->kind) {
     case AlertKind::Fever:
-        AlertDetectors::feverAgainstBaseline(series.utc, body, m_zone, settings, &trace);
+        AlertDetectors::feverAgainstBaseline(series.utc, body, drinks.leftOut, m_zone, settings,
+                                             &trace);
         out.rule = QCoreApplication::translate(
                        "HerdStore",
                        "At least %1 °C above the animal's mean of the previous %2 days, for at "

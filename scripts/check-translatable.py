@@ -20,7 +20,8 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'widgets']
 # Files whose texts are the contents of reports and logs.
-FILE_FORMATS = {'logger/StatusReport.cpp', 'base/BaseReport.cpp', 'logger/SurveillanceReader.cpp'}
+FILE_FORMATS = {'logger/StatusReport.cpp', 'base/BaseReport.cpp', 'logger/SurveillanceReader.cpp',
+                'herd/IcarExport.cpp'}
 S = r'"(?:[^"\\\n]|\\.)*"'
 LITERAL = re.compile(r'QStringLiteral\((\s*' + S + r'(?:\s*' + S + r')*\s*)\)')
 KEPT = {'BT', 'HB', 'LG', 'MS', 'Start Log:', 'Stop Log:', 'Start of Log:', 'DejaVu Sans', 'Arial',
