@@ -1,6 +1,5 @@
 #include "cli/HerdCliCommands.h"
 
-#include "app/DataFolders.h"
 #include "base/RepositoryFile.h"
 #include "cli/CliRunner.h"
 #include "data/CivilTime.h"
@@ -9,6 +8,7 @@
 #include "herd/HerdStore.h"
 #include "herd/IcarExport.h"
 #include "herd/StoreLocation.h"
+#include "logger/DataFolders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -35,7 +35,9 @@ SQL = re.compile(r'^\s*(SELECT|INSERT|UPDATE|DELETE|CREATE|PRAGMA|BEGIN|COMMIT|R
 NOT_SHOWN_CONTEXT = re.compile(
     r'(setObjectName|objectName|findChild|setProperty|property|QStandardPaths|QSettings|value|'
     r'setValue|mkpath|filePath|QFile|QDir|startsWith|endsWith|contains|isSet|lookup|fromString|'
-    r'toString|toUtf8|setFamily|QFont)\s*\(\s*$')
+    r'toString|toUtf8|setFamily|QFont)\s*\(\s*$'
+    # an object name given as a field (".listName = ..." in LiveLogControls' options)
+    r'|\.(listName|startName|deleteLogName)\s*=\s*$')
 
 
 def shown(parts, before):
