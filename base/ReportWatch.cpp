@@ -6,8 +6,7 @@
 #include "base/ReportWatchView.h"
 #include "link/CommandCode.h"
 #include "link/Pump.h"
-#include "link/UserPrompts.h"
-#include "logger/TextLog.h"
+#include "logger/LiveLog.h"
 
 namespace {
 
@@ -93,61 +92,47 @@ void ReportWatch::switchReports(bool on)
 
 void ReportWatch::run()
 {
-    switchReports(true);
-    m_view.runStarted();
-    m_view.setCaption(m_settings.runningCaption);
-    m_view.setAnimation(true);
-    m_view.setControlsEnabled(false);
-
-    TextLog log;
-    if (!log.open(m_context.folders, m_settings.logName, {}, m_context.pump.currentDateTime())) {
-        m_context.prompts.showMessage(
-            QCoreApplication::translate("ReportWatch", "Error: Can not create Log-file!"));
+    BaseReportReader reader(m_context.link, m_context.pump, m_settings.reportSize);
+    LiveLog::Steps steps;
+    steps.switchStream = [this](bool on) { switchReports(on); };
+    steps.switchOffAtOnce = [this] { exchange().write({m_settings.switchCode, CommandCode::Off}); };
+    steps.discardAfterStart = m_settings.discardAfterStart;
+    steps.pollWaitMs = m_settings.pollWaitMs;
+    steps.poll = [this, &reader] {
+        QStringList lines;
+        if (const auto report = reader.poll())
+            if (const auto line = m_settings.line(*report, m_context.pump.currentDateTime()))
+                lines << *line;
+        return lines;
+    };
+    steps.logName = m_settings.logName;
+    steps.appendLine = [this](const QString& line) { m_view.appendLine(line); };
+    steps.showRunning = [this] {
+        m_view.runStarted();
+        m_view.setCaption(m_settings.runningCaption);
+        m_view.setAnimation(true);
+        m_view.setControlsEnabled(false);
+    };
+    steps.showFileNotMade = [this] {
         m_view.setAnimation(false);
         m_view.setCaption(m_settings.fileErrorCaption);
-        exchange().write({m_settings.switchCode, CommandCode::Off});
         m_view.setControlsEnabled(true);
-        return;
-    }
-    m_lastLog = log.path();
-    m_lastLogComplete = false;
-    bool logged = log.writeLine(QStringLiteral("Start Log:"));
-    m_view.appendLine(QStringLiteral("Start Log:"));
-    if (logged) {
-        exchange().read(m_settings.discardAfterStart);
-        BaseReportReader reader(m_context.link, m_context.pump, m_settings.reportSize);
-        while (!stopRequested()) {
-            exchange().pumpWait(m_settings.pollWaitMs);
-            if (exchange().linkLost()) {
-                reportLinkLost();
-                break;
-            }
-            const auto report = reader.poll();
-            if (!report)
-                continue;
-            if (const auto line = m_settings.line(*report, m_context.pump.currentDateTime())) {
-                // A line the disk does not take ends the watch, as a log
-                // that cannot be made does: the list shows only what is kept.
-                logged = log.writeLine(*line);
-                if (!logged)
-                    break;
-                m_view.appendLine(*line);
-            }
-        }
-    }
+    };
+    steps.showStopped = [this] {
+        m_view.setCaption(m_settings.idleCaption);
+        m_view.setControlsEnabled(true);
+        m_view.setAnimation(false);
+    };
+    steps.logOpened = [this](const QString& path) {
+        m_lastLog = path;
+        m_lastLogComplete = false;
+    };
+    steps.linkLost = [this] { reportLinkLost(); };
 
-    if (!exchange().linkLost())
-        switchReports(false);
-    logged = logged && log.writeLine(QStringLiteral("Stop Log:"));
-    m_view.appendLine(QStringLiteral("Stop Log:"));
-    m_view.setCaption(m_settings.idleCaption);
-    m_view.setControlsEnabled(true);
-    log.close();
-    m_view.setAnimation(false);
-    if (!logged) {
-        if (!log.kept())
-            m_lastLog.clear();
-        m_context.prompts.showMessage(log.failureMessage());
-    }
-    m_lastLogComplete = logged;
+    const LiveLog::Outcome outcome =
+        LiveLog(m_context, exchange()).run(steps, [this] { return stopRequested(); });
+    if (!outcome.fileMade)
+        return;
+    m_lastLog = outcome.logPath;
+    m_lastLogComplete = outcome.complete;
 }

@@ -6,11 +6,13 @@
 #include "data/CsvExport.h"
 #include "herd/DataPackage.h"
 #include "herd/HerdStore.h"
+#include "herd/IcarExport.h"
 #include "herd/StoreLocation.h"
 #include "logger/DataFolders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -70,8 +72,59 @@ const QCommandLineOption earTagOption(QStringLiteral("ear-tag"),
                                       QStringLiteral("TAG"));
 const QCommandLineOption noteOption(
     QStringLiteral("note"),
-    QCoreApplication::translate("HerdCliCommands", "animal: its notes (replacing them)."),
+    QCoreApplication::translate("HerdCliCommands",
+                                "animal: its notes (replacing them); ack: a note on the alert."),
     QStringLiteral("TEXT"));
+const QCommandLineOption sinceOption(
+    QStringLiteral("since"),
+    QCoreApplication::translate("HerdCliCommands", "alerts: only those going on at or after TIME."),
+    QStringLiteral("TIME"));
+const QCommandLineOption kindOption(
+    QStringLiteral("kind"),
+    QCoreApplication::translate("HerdCliCommands",
+                                "alerts: only this kind (again for more): fever, fever-fixed, "
+                                "calving, heat, not-heard, implant-unheard."),
+    QStringLiteral("KIND"));
+const QCommandLineOption openOption(
+    QStringLiteral("open"),
+    QCoreApplication::translate("HerdCliCommands", "alerts: only those no one marked yet."));
+const QCommandLineOption formatOption(
+    QStringLiteral("format"),
+    QCoreApplication::translate("HerdCliCommands",
+                                "alerts: csv (default) or icar-json (ICAR ADE events)."),
+    QStringLiteral("FORMAT"));
+const QCommandLineOption
+    stateOption(QStringLiteral("state"),
+                QCoreApplication::translate("HerdCliCommands",
+                                            "ack: checked, treated, no-issue (or open to undo)."),
+                QStringLiteral("STATE"));
+const QCommandLineOption
+    byOption(QStringLiteral("by"),
+             QCoreApplication::translate("HerdCliCommands",
+                                         "ack: who marks it (default: the user's login name)."),
+             QStringLiteral("NAME"));
+const QCommandLineOption pregnantOption(
+    QStringLiteral("pregnant"),
+    QCoreApplication::translate("HerdCliCommands",
+                                "animal: marks it pregnant (with --expected-calving)."));
+const QCommandLineOption notPregnantOption(
+    QStringLiteral("not-pregnant"),
+    QCoreApplication::translate("HerdCliCommands", "animal: marks it not pregnant."));
+const QCommandLineOption expectedCalvingOption(
+    QStringLiteral("expected-calving"),
+    QCoreApplication::translate("HerdCliCommands",
+                                "animal: the day its calving is expected (YYYY-MM-DD)."),
+    QStringLiteral("DATE"));
+const QCommandLineOption setOption(
+    QStringLiteral("set"),
+    QCoreApplication::translate("HerdCliCommands",
+                                "alert-settings: NAME=VALUE (again for more); every alert is "
+                                "worked out again, marks kept."),
+    QString::fromLatin1("NAME=VALUE"));
+const QCommandLineOption
+    resetOption(QStringLiteral("reset"),
+                QCoreApplication::translate("HerdCliCommands",
+                                            "alert-settings: back to the published defaults."));
 const QCommandLineOption mergeOption(
     QStringLiteral("merge-into"),
     QCoreApplication::translate("HerdCliCommands",
@@ -96,9 +149,11 @@ const QCommandLineOption endOption(
     QStringLiteral("TIME"));
 
 const std::vector<const QCommandLineOption*> AllOptions{
-    &sourceOption, &animalOption,  &fromOption, &toOption,    &outputOption,
-    &renameOption, &earTagOption,  &noteOption, &mergeOption, &addOption,
-    &loggerOption, &implantOption, &endOption};
+    &sourceOption,      &animalOption,          &fromOption,  &toOption,    &outputOption,
+    &renameOption,      &earTagOption,          &noteOption,  &mergeOption, &addOption,
+    &loggerOption,      &implantOption,         &endOption,   &sinceOption, &kindOption,
+    &openOption,        &formatOption,          &stateOption, &byOption,    &pregnantOption,
+    &notPregnantOption, &expectedCalvingOption, &setOption,   &resetOption};
 
 struct Herd {
     const QCommandLineParser& parser;
@@ -397,18 +452,32 @@ int changeAnimal(Herd& herd)
     const int changes =
         (herd.parser.isSet(renameOption) ? 1 : 0) + (herd.parser.isSet(earTagOption) ? 1 : 0) +
         (herd.parser.isSet(noteOption) ? 1 : 0) + (herd.parser.isSet(mergeOption) ? 1 : 0) +
-        (herd.parser.isSet(addOption) ? 1 : 0);
+        (herd.parser.isSet(addOption) ? 1 : 0) + (herd.parser.isSet(pregnantOption) ? 1 : 0) +
+        (herd.parser.isSet(notPregnantOption) ? 1 : 0);
     if (changes != 1)
         return CliRunner::usage(
             herd.cli, QCoreApplication::translate("HerdCliCommands",
                                                   "herd animal takes one of --add, --rename, "
-                                                  "--ear-tag, --note and --merge-into"));
+                                                  "--ear-tag, --note, --merge-into, --pregnant "
+                                                  "--expected-calving DATE and --not-pregnant"));
+    if (herd.parser.isSet(pregnantOption) != herd.parser.isSet(expectedCalvingOption))
+        return CliRunner::usage(
+            herd.cli, QCoreApplication::translate(
+                          "HerdCliCommands", "--pregnant and --expected-calving DATE go together"));
     int failure = CliCommand::ExitFailure;
     if (!openStore(herd, &failure))
         return failure;
     QString error;
     bool done = false;
-    if (herd.parser.isSet(addOption))
+    if (herd.parser.isSet(pregnantOption)) {
+        failure = CliCommand::ExitUsage;
+        const auto day = timeOption(herd, expectedCalvingOption, false, &failure);
+        if (!day)
+            return failure;
+        done = herd.store->setPregnancy(name, true, herd.store->zone().localDay(*day), &error);
+    } else if (herd.parser.isSet(notPregnantOption))
+        done = herd.store->setPregnancy(name, false, std::nullopt, &error);
+    else if (herd.parser.isSet(addOption))
         done = herd.store->addAnimal(name, &error);
     else if (herd.parser.isSet(renameOption))
         done = herd.store->renameAnimal(name, herd.parser.value(renameOption), &error);
@@ -515,6 +584,157 @@ int timeZone(Herd& herd)
     return CliCommand::ExitOk;
 }
 
+// --- alerts
+
+int listAlerts(Herd& herd)
+{
+    if (!herd.arguments.isEmpty())
+        return CliRunner::usage(herd.cli, QCoreApplication::translate(
+                                              "HerdCliCommands", "herd alerts takes options only"));
+    const QString format = herd.parser.value(formatOption);
+    if (!format.isEmpty() && format != QLatin1String("csv") && format != QLatin1String("icar-json"))
+        return CliRunner::usage(herd.cli, QCoreApplication::translate(
+                                              "HerdCliCommands", "--format is csv or icar-json"));
+    AlertQuery query;
+    for (const QString& value : herd.parser.values(kindOption))
+        for (const QString& name : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const auto kind = AlertKinds::fromName(name.trimmed());
+            if (!kind)
+                return CliRunner::usage(
+                    herd.cli, QCoreApplication::translate(
+                                  "HerdCliCommands",
+                                  "unknown alert kind '%1' (fever, fever-fixed, calving, heat, "
+                                  "not-heard, implant-unheard)")
+                                  .arg(name));
+            query.kinds.push_back(*kind);
+        }
+    query.unmarkedOnly = herd.parser.isSet(openOption);
+    int failure = CliCommand::ExitFailure;
+    if (!openStore(herd, &failure))
+        return failure;
+    if (herd.parser.isSet(sinceOption)) {
+        failure = CliCommand::ExitUsage;
+        query.sinceUtc = timeOption(herd, sinceOption, false, &failure);
+        if (!query.sinceUtc)
+            return failure;
+    }
+    const std::vector<AlertRow> rows = herd.store->alerts(query);
+    if (!herd.store->lastError().isEmpty()) {
+        herd.cli.printError(herd.store->lastError());
+        return CliCommand::ExitFailure;
+    }
+    if (format == QLatin1String("icar-json")) {
+        herd.cli.print(QString::fromUtf8(
+            IcarExport::events(rows, QDateTime::currentSecsSinceEpoch()).trimmed()));
+        return CliCommand::ExitOk;
+    }
+    const HerdZone& zone = herd.store->zone();
+    const auto number = [](std::optional<double> v) {
+        return v ? QString::number(*v, 'f', 2) : QString();
+    };
+    herd.cli.print(QString::fromLatin1("id,animal,ear_tag,kind,start,end,still_going,peak,unit,"
+                                       "baseline,threshold,state,note,marked_by,marked_at"));
+    for (const AlertRow& a : rows) {
+        QString unit = QStringLiteral("C");
+        if (a.kind == AlertKind::Heat)
+            unit = QStringLiteral("ratio");
+        else if (a.kind == AlertKind::NotHeard)
+            unit = QStringLiteral("h");
+        else if (a.kind == AlertKind::ImplantUnheard)
+            unit = QStringLiteral("share");
+        const bool celsius = a.kind == AlertKind::Fever || a.kind == AlertKind::FeverFixed ||
+                             a.kind == AlertKind::Calving;
+        herd.cli.print(QStringList{
+            QString::number(a.id), csvField(a.animal), csvField(a.earTag), AlertKinds::name(a.kind),
+            localText(zone, a.startUtc), localText(zone, a.endUtc),
+            a.ongoing ? QStringLiteral("yes") : QStringLiteral("no"),
+            QString::number(a.peak, 'f', 2), unit,
+            celsius || a.kind == AlertKind::Heat ? number(a.baseline) : QString(),
+            number(a.threshold), AlertStates::name(a.state), csvField(a.note), csvField(a.markedBy),
+            localText(zone, a.markedUtc)}
+                           .join(QLatin1Char(',')));
+    }
+    return CliCommand::ExitOk;
+}
+
+int ackAlert(Herd& herd)
+{
+    bool ok = false;
+    const qint64 id = herd.arguments.size() == 1 ? herd.arguments.front().toLongLong(&ok) : 0;
+    if (!ok || id <= 0)
+        return CliRunner::usage(
+            herd.cli,
+            QCoreApplication::translate(
+                "HerdCliCommands", "herd ack needs one alert ID (the id column of herd alerts)"));
+    const auto state = AlertStates::fromName(herd.parser.value(stateOption));
+    if (!herd.parser.isSet(stateOption) || !state)
+        return CliRunner::usage(herd.cli, QCoreApplication::translate(
+                                              "HerdCliCommands",
+                                              "herd ack needs --state checked, treated, no-issue "
+                                              "or open"));
+    QString by = herd.parser.value(byOption);
+    if (by.isEmpty())
+        by = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    int failure = CliCommand::ExitFailure;
+    if (!openStore(herd, &failure))
+        return failure;
+    QString error;
+    if (!herd.store->markAlert(id, *state, herd.parser.value(noteOption), by, &error)) {
+        herd.cli.printError(error);
+        return CliCommand::ExitFailure;
+    }
+    return CliCommand::ExitOk;
+}
+
+int alertSettings(Herd& herd)
+{
+    if (!herd.arguments.isEmpty())
+        return CliRunner::usage(
+            herd.cli, QCoreApplication::translate("HerdCliCommands",
+                                                  "herd alert-settings takes options only"));
+    if (herd.parser.isSet(resetOption) && herd.parser.isSet(setOption))
+        return CliRunner::usage(
+            herd.cli, QCoreApplication::translate("HerdCliCommands", "--reset and --set go apart"));
+    std::vector<std::pair<QString, double>> changes;
+    for (const QString& item : herd.parser.values(setOption)) {
+        const qsizetype at = item.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const double value = at > 0 ? item.mid(at + 1).toDouble(&ok) : 0;
+        if (!ok)
+            return CliRunner::usage(
+                herd.cli,
+                QCoreApplication::translate("HerdCliCommands",
+                                            "--set needs NAME=NUMBER, such as fever.rise_c=0.8, "
+                                            "not '%1'")
+                    .arg(item));
+        changes.emplace_back(item.left(at), value);
+    }
+    int failure = CliCommand::ExitFailure;
+    if (!openStore(herd, &failure))
+        return failure;
+    QString error;
+    if (herd.parser.isSet(resetOption) && !herd.store->resetAlertSettings(&error)) {
+        herd.cli.printError(error);
+        return CliCommand::ExitFailure;
+    }
+    for (const auto& [name, value] : changes)
+        if (!herd.store->setAlertParameter(name, value, &error)) {
+            herd.cli.printError(error);
+            return CliCommand::ExitFailure;
+        }
+    const AlertSettings settings = herd.store->alertSettings();
+    const AlertSettings defaults;
+    herd.cli.print(QString::fromLatin1("parameter,value,default,unit,minimum,maximum,meaning"));
+    for (const AlertParameter& p : AlertParameters::all())
+        herd.cli.print(QStringList{QString::fromLatin1(p.name),
+                                   QString::number(settings.*(p.member), 'g', 10),
+                                   QString::number(defaults.*(p.member), 'g', 10),
+                                   QString::fromUtf8(p.unit), QString::number(p.minimum, 'g', 10),
+                                   QString::number(p.maximum, 'g', 10), csvField(p.caption())}
+                           .join(QLatin1Char(',')));
+    return CliCommand::ExitOk;
+}
+
 struct SubCommand {
     const char* name;
     int (*run)(Herd&);
@@ -528,7 +748,11 @@ const std::vector<SubCommand>& subCommands()
         {"animals", listAnimals, {}},
         {"animal",
          changeAnimal,
-         {&renameOption, &earTagOption, &noteOption, &mergeOption, &addOption}},
+         {&renameOption, &earTagOption, &noteOption, &mergeOption, &addOption, &pregnantOption,
+          &notPregnantOption, &expectedCalvingOption}},
+        {"alerts", listAlerts, {&sinceOption, &kindOption, &openOption, &formatOption}},
+        {"ack", ackAlert, {&stateOption, &noteOption, &byOption}},
+        {"alert-settings", alertSettings, {&setOption, &resetOption}},
         {"deploy",
          deploy,
          {&animalOption, &loggerOption, &implantOption, &fromOption, &toOption, &endOption}},
@@ -544,10 +768,11 @@ int herd(const QCommandLineParser& parser, const CliContext& cli)
 {
     QStringList arguments = parser.positionalArguments().mid(1);
     if (arguments.isEmpty())
-        return CliRunner::usage(cli, QCoreApplication::translate(
-                                         "HerdCliCommands",
-                                         "herd needs a sub-command: import, animals, animal, "
-                                         "deploy, deployments, downloads, export or time-zone"));
+        return CliRunner::usage(
+            cli, QCoreApplication::translate("HerdCliCommands",
+                                             "herd needs a sub-command: import, animals, animal, "
+                                             "deploy, deployments, downloads, export, time-zone, "
+                                             "alerts, ack or alert-settings"));
     const QString name = arguments.takeFirst();
     const auto& commands = subCommands();
     const auto command = std::find_if(commands.begin(), commands.end(), [&](const SubCommand& c) {
@@ -584,7 +809,16 @@ void addHerdOptions(QCommandLineParser& parser)
             "downloads         every download with its clock offset, as CSV\n"
             "export -o DIR     a data package of the records [--animal NAME]... [--from TIME] "
             "[--to TIME]\n"
-            "time-zone [ZONE]  the store's time zone (an IANA name such as Europe/Berlin)"),
+            "time-zone [ZONE]  the store's time zone (an IANA name such as Europe/Berlin)\n"
+            "alerts            the health alerts, most urgent first, as CSV [--since TIME] "
+            "[--kind KIND]... [--open] [--format csv|icar-json]; screening aids, not "
+            "diagnoses\n"
+            "ack ID            marks an alert: --state checked|treated|no-issue|open [--note "
+            "TEXT] [--by NAME]\n"
+            "alert-settings    the detectors' parameters as CSV [--set NAME=VALUE]... "
+            "[--reset]\n"
+            "animal NAME --pregnant --expected-calving DATE | --not-pregnant: for the "
+            "calving alert"),
         QString::fromLatin1("SUB-COMMAND [ARGUMENTS]"));
     parser.addOption(storeOption);
     for (const QCommandLineOption* option : AllOptions)

@@ -308,11 +308,21 @@ bool HerdStore::mergeAnimals(const QString& from, const QString& into, QString* 
         names->bindInt(6, *intoId);
         if (!names->run())
             return false;
+        // Its alerts go with its records (marks kept) and are worked out
+        // again on the merged series.
+        HerdStatement* alerts =
+            statement(QStringLiteral("UPDATE alert SET animal_id = ? WHERE animal_id = ?"));
+        if (alerts == nullptr)
+            return false;
+        alerts->bindInt(1, *intoId);
+        alerts->bindInt(2, *fromId);
+        if (!alerts->run() || !forgetAnimalAlerts(*fromId))
+            return false;
         HerdStatement* remove = statement(QStringLiteral("DELETE FROM animal WHERE id = ?"));
         if (remove == nullptr)
             return false;
         remove->bindInt(1, *fromId);
-        return remove->run();
+        return remove->run() && reevaluateInTransaction({*intoId});
     });
 }
 
@@ -431,8 +441,29 @@ bool HerdStore::startDeployment(const QString& animal, int loggerId, int implant
                 return false;
         if (!refreshDeployment(newId, fromUtc, end))
             return false;
+        // The alerts of every animal whose records moved.
+        std::vector<std::int64_t> touched{*id};
+        for (const auto& [dep, span] : refresh)
+            for (const DeploymentRow& d : deploymentsWhere(QStringLiteral("id = ?"), dep))
+                if (std::find(touched.begin(), touched.end(), d.animalId) == touched.end())
+                    touched.push_back(d.animalId);
+        for (const std::int64_t a : emptiedAnimals)
+            if (std::find(touched.begin(), touched.end(), a) == touched.end())
+                touched.push_back(a);
+        if (!reevaluateInTransaction(touched))
+            return false;
         // Animals an import made whose only records went to this one.
         for (const std::int64_t a : emptiedAnimals) {
+            HerdStatement* gone = statement(QStringLiteral(
+                "SELECT 1 FROM animal WHERE id = ? AND automatic = 1 AND NOT EXISTS (SELECT 1 "
+                "FROM deployment WHERE animal_id = animal.id)"));
+            if (gone == nullptr)
+                return false;
+            gone->bindInt(1, a);
+            const bool goes = gone->next();
+            gone->reset();
+            if (goes && !forgetAnimalAlerts(a))
+                return false;
             HerdStatement* s = statement(QStringLiteral(
                 "DELETE FROM animal WHERE id = ? AND automatic = 1 AND NOT EXISTS (SELECT 1 FROM "
                 "deployment WHERE animal_id = animal.id)"));
@@ -490,7 +521,7 @@ bool HerdStore::endDeployment(const QString& animal, std::int64_t atUtc,
                                 .arg(animal, formatUtcAsLocal(m_zone, atUtc));
             return false;
         }
-        return true;
+        return reevaluateInTransaction({*id});
     });
     if (ok && changes != nullptr)
         *changes << done;

@@ -435,6 +435,27 @@ ImportResult HerdStore::importDecoded(const DataDocument& document, const Stream
     if (changed &&
         !refreshPair(result.loggerId, result.implantId, changed->first, changed->second, &cache))
         return failed();
+    // The alerts of what is new, with the history each rule needs, for
+    // every animal whose records changed; then who has not been heard.
+    if (changed) {
+        const AlertSettings settings = alertSettings();
+        std::map<std::int64_t, std::int64_t> animalsFrom;
+        for (const DeploymentRow& d :
+             deploymentsWhere(QStringLiteral("logger_id = ? AND implant_id = ?"), result.loggerId,
+                              result.implantId)) {
+            if ((d.toUtc && *d.toUtc <= changed->first) || d.fromUtc > changed->second)
+                continue;
+            const std::int64_t from = std::max(d.fromUtc, changed->first);
+            const auto [at, added] = animalsFrom.emplace(d.animalId, from);
+            if (!added)
+                at->second = std::min(at->second, from);
+        }
+        for (const auto& [animal, from] : animalsFrom)
+            if (!evaluateAnimalAlerts(animal, from, &cache, settings, &result.alertsRaised))
+                return failed();
+        if (!evaluateNotHeard(settings, &result.alertsRaised))
+            return failed();
+    }
     if (!m_connection->ok() || !m_connection->commit()) {
         result.outcome = ImportResult::Outcome::Failed;
         result.message = storeFailure();

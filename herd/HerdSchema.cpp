@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -115,8 +116,46 @@ CREATE TABLE day_summary (
 CREATE INDEX day_summary_deployment ON day_summary (deployment_id, day);
 )SQL";
 
+// Version 2: health alerts. An animal may be marked pregnant with the local
+// day its calving is expected; the alerts found (their identity kept while
+// new data evaluate them again, with a person's mark) and the drinking bouts
+// per animal and day. The detectors' parameters are rows of store_setting
+// named "alert.<parameter>".
+const char* const Version2 = R"SQL(
+ALTER TABLE animal ADD COLUMN pregnant {int} NOT NULL DEFAULT 0;
+ALTER TABLE animal ADD COLUMN expected_calving_day {int};
+CREATE TABLE alert (
+  id {id},
+  animal_id {int} NOT NULL REFERENCES animal (id),
+  kind {text} NOT NULL,
+  start_utc {int} NOT NULL,
+  end_utc {int} NOT NULL,
+  raised_utc {int} NOT NULL,
+  ongoing {int} NOT NULL,
+  peak {real} NOT NULL,
+  peak_utc {int} NOT NULL,
+  baseline {real},
+  threshold {real},
+  extra {real},
+  state {text} NOT NULL,
+  note {text} NOT NULL,
+  marked_by {text} NOT NULL,
+  marked_utc {int},
+  found_utc {int} NOT NULL,
+  updated_utc {int} NOT NULL
+);
+CREATE INDEX alert_animal ON alert (animal_id, kind, end_utc);
+CREATE INDEX alert_end ON alert (end_utc);
+CREATE TABLE drinking_day (
+  animal_id {int} NOT NULL REFERENCES animal (id),
+  day {int} NOT NULL,
+  bouts {int} NOT NULL,
+  PRIMARY KEY (animal_id, day)
+){clustered};
+)SQL";
+
 // Each entry brings a store from the version before it to its own.
-const std::array<const char*, HerdSchema::CurrentVersion> Migrations{Version1};
+const std::array<const char*, HerdSchema::CurrentVersion> Migrations{Version1, Version2};
 
 bool createVersionTable(HerdConnection& connection)
 {
@@ -151,8 +190,9 @@ int HerdSchema::version(HerdConnection& connection)
     return statement->isNull(0) ? 0 : static_cast<int>(statement->intValue(0));
 }
 
-HerdSchema::Result HerdSchema::prepare(HerdConnection& connection)
+HerdSchema::Result HerdSchema::prepare(HerdConnection& connection, int upTo)
 {
+    upTo = std::clamp(upTo, 1, CurrentVersion);
     Result result;
     int found = version(connection);
     result.foundVersion = found;
@@ -164,14 +204,14 @@ HerdSchema::Result HerdSchema::prepare(HerdConnection& connection)
         result.outcome = Outcome::Newer;
         return result;
     }
-    while (found < CurrentVersion) {
+    while (found < upTo) {
         if (!connection.beginWrite()) {
             result.error = connection.errorText();
             return result;
         }
         // Another program may have migrated while this one waited.
         found = version(connection);
-        if (found >= CurrentVersion || found < 0) {
+        if (found >= upTo || found < 0) {
             connection.rollback();
             if (found < 0) {
                 result.error = connection.errorText();

@@ -11,7 +11,7 @@ class HerdConnection;
 // newer version than this program knows is refused, never touched.
 namespace HerdSchema {
 
-inline constexpr int CurrentVersion = 1;
+inline constexpr int CurrentVersion = 2;
 
 enum class Outcome { Ready, Newer, Failed };
 
@@ -24,7 +24,8 @@ struct Result {
 // Creates or migrates the schema on `connection`. Two programs opening a new
 // store at the same moment create it once: each migration runs in a write
 // transaction that checks the version again.
-Result prepare(HerdConnection& connection);
+// `upTo` stops at an older version (tests of a migration make such stores).
+Result prepare(HerdConnection& connection, int upTo = CurrentVersion);
 
 // The version a store has (0 for an empty one); -1 when it cannot be read.
 int version(HerdConnection& connection);

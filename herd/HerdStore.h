@@ -1,5 +1,6 @@
 #pragma once
 
+#include "herd/HerdAlertTypes.h"
 #include "herd/HerdClock.h"
 #include "herd/HerdConnection.h"
 #include "herd/HerdTypes.h"
@@ -99,6 +100,39 @@ public:
     // Loggers the store knows, with the implant of their newest session.
     std::vector<KnownLogger> knownLoggers();
 
+    // --- Health alerts: worked out by every import for what it brought (with
+    // the history each rule needs) and stored. Screening aids, not diagnoses.
+    // The detectors' parameters of this herd (the published defaults where
+    // none was set).
+    AlertSettings alertSettings();
+    // Sets one parameter (AlertParameters names it); every alert of the
+    // herd is worked out again, marks kept.
+    bool setAlertParameter(const QString& name, double value, QString* error);
+    // Back to the defaults, and every alert worked out again.
+    bool resetAlertSettings(QString* error);
+    // Marks an animal pregnant with an expected calving day (a local day),
+    // or not; its alerts are worked out again.
+    bool setPregnancy(const QString& animal, bool pregnant,
+                      std::optional<std::int64_t> expectedCalvingDay, QString* error);
+    // Alerts, most urgent first (the worklist: AlertQuery{.unmarkedOnly = true}).
+    std::vector<AlertRow> alerts(const AlertQuery& query = {});
+    // The alerts of these IDs (those ImportResult::alertsRaised names), most
+    // urgent first.
+    std::vector<AlertRow> alertsByIds(const std::vector<std::int64_t>& ids);
+    std::optional<AlertRow> alert(std::int64_t id);
+    // "checked", "treated" or "no issue" (or open again), with a note, by
+    // whom and when (now).
+    bool markAlert(std::int64_t id, AlertState state, const QString& note, const QString& by,
+                   QString* error);
+    // What to draw for one alert on the animal's timeline.
+    std::optional<AlertExplanation> explainAlert(std::int64_t id);
+    // Drinking bouts per day of an animal over [fromDay, toDay] (local days).
+    std::vector<DrinkingDay> drinkingDays(std::int64_t animalId, std::int64_t fromDay,
+                                          std::int64_t toDay);
+    // Works out the alerts of one animal (or all) from all their data again,
+    // keeping each alert's identity and mark.
+    bool reevaluateAlerts(std::optional<std::int64_t> animalId, QString* error);
+
     // The message of the last call that failed.
     [[nodiscard]] QString lastError() const { return m_lastError; }
 
@@ -156,6 +190,27 @@ private:
     bool refreshPair(int loggerId, int implantId, std::int64_t fromUtc, std::int64_t toUtc,
                      const BlockCache* cache);
     bool deleteDeployment(std::int64_t deploymentId);
+
+    // Alerts (in the current transaction). An animal's records from
+    // `fromUtc` on are new or changed: its alerts from there on are worked
+    // out again; those found for the first time are added to `raised`.
+    bool loadAnimal(HerdTimeline& timeline, std::int64_t animalId, std::int64_t fromUtc,
+                    std::int64_t toUtc, const BlockCache* cache);
+    bool evaluateAnimalAlerts(std::int64_t animalId, std::int64_t fromUtc, const BlockCache* cache,
+                              const AlertSettings& settings, std::vector<std::int64_t>* raised);
+    // The not-heard rule over every animal that wears a logger.
+    bool evaluateNotHeard(const AlertSettings& settings, std::vector<std::int64_t>* raised);
+    bool insertAlert(std::int64_t animalId, const DetectedAlert& found,
+                     std::vector<std::int64_t>* raised);
+    bool storeAlerts(std::int64_t animalId, const std::vector<AlertKind>& kinds,
+                     const std::vector<DetectedAlert>& found, std::int64_t fromUtc,
+                     std::vector<std::int64_t>* raised);
+    // The alerts of the animals of these deployments after a change of
+    // deployments (all their data).
+    bool reevaluateInTransaction(const std::vector<std::int64_t>& animalIds);
+    bool forgetAnimalAlerts(std::int64_t animalId);
+    std::vector<AlertRow> readAlerts(const QString& condition,
+                                     const std::vector<std::int64_t>& values);
 
     // Runs `work` in a write transaction; false (with the message in
     // m_lastError and `error`) when it or the commit failed.

@@ -206,14 +206,10 @@ std::optional<HerdTimeline> HerdStore::timeline(std::int64_t animalId, std::int6
         m_lastError = storeFailure();
         return std::nullopt;
     }
-    for (const DeploymentRow& d : deploymentsWhere(QStringLiteral("animal_id = ?"), animalId)) {
-        const std::int64_t from = std::max(fromUtc, d.fromUtc);
-        const std::int64_t to = std::min(toUtc, d.toUtc ? *d.toUtc - 1 : INT64_MAX);
-        if (!loadPair(timeline, d.loggerId, d.implantId, from, to, d.id, nullptr)) {
-            m_lastError = storeFailure();
-            m_connection->rollback();
-            return std::nullopt;
-        }
+    if (!loadAnimal(timeline, animalId, fromUtc, toUtc, nullptr)) {
+        m_lastError = storeFailure();
+        m_connection->rollback();
+        return std::nullopt;
     }
     m_connection->rollback();
     return timeline;
@@ -432,7 +428,8 @@ std::vector<AnimalRow> HerdStore::animals()
     }
     std::map<std::int64_t, std::size_t> byId;
     if (HerdStatement* s = statement(QStringLiteral(
-            "SELECT id, name, ear_tag, notes, automatic FROM animal ORDER BY name, id"))) {
+            "SELECT id, name, ear_tag, notes, automatic, pregnant, expected_calving_day FROM "
+            "animal ORDER BY name, id"))) {
         while (s->next()) {
             AnimalRow a;
             a.id = s->intValue(0);
@@ -440,6 +437,8 @@ std::vector<AnimalRow> HerdStore::animals()
             a.earTag = s->textValue(2);
             a.notes = s->textValue(3);
             a.automatic = s->intValue(4) != 0;
+            a.pregnant = s->intValue(5) != 0;
+            a.expectedCalvingDay = s->optionalInt(6);
             byId[a.id] = rows.size();
             rows.push_back(std::move(a));
         }

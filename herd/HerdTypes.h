@@ -46,6 +46,8 @@ struct ImportResult {
     std::int64_t downloadId = 0;
     std::optional<std::int64_t> clockOffsetSeconds;
     QStringList animalsCreated;
+    // Alerts this import found for the first time (HerdStore::alertsByIds).
+    std::vector<std::int64_t> alertsRaised;
 
     [[nodiscard]] bool ok() const
     {
@@ -81,8 +83,10 @@ struct AnimalRow {
     QString name;
     QString earTag;
     QString notes;
-    bool automatic = false;                 // made by an import and not yet named
-    std::vector<DeploymentRow> deployments; // by their start
+    bool automatic = false; // made by an import and not yet named
+    bool pregnant = false;
+    std::optional<std::int64_t> expectedCalvingDay; // local day
+    std::vector<DeploymentRow> deployments;         // by their start
 
     // For the herd table:
     std::optional<std::int64_t> lastDownloadUtc; // when the newest download was imported

@@ -5,6 +5,7 @@
 #include "link/DeviceLink.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+#include "logger/LiveLog.h"
 #include "logger/LoggerCommands.h"
 #include "logger/LoggerStatus.h"
 
@@ -91,38 +92,42 @@ void FrequencyCalibrationProcedure::startStopClick()
     }
 
     m_running = true;
-    commands.switchActivity(CommandCode::CalibrationLog, true);
-    m_view.addLine(QStringLiteral("Start of Log:"), true);
-    m_view.setAnimation(true);
-    m_view.setCaption(QCoreApplication::translate("FrequencyCalibrationProcedure", "Stop Log"));
-    m_view.setExitEnabled(false);
-    m_view.setReadOffsetEnabled(false);
-    std::uint8_t report[2];
-    bool lost = false;
-    while (m_running) {
-        m_exchange.pumpWait(1);
-        if (!m_running)
-            break;
-        if (m_exchange.linkLost()) {
-            lost = true;
-            break;
-        }
-        if (m_context.link.read(report) == 2) {
-            const QString time =
-                m_context.pump.currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            m_view.addLine(
-                QString::asprintf("%s: %.1f kHz", qPrintable(time), deviationKHz(report[0])), true);
-        }
-    }
-    if (lost) {
+    LiveLog::Steps steps;
+    steps.switchStream = [&commands](bool on) {
+        commands.switchActivity(CommandCode::CalibrationLog, on);
+    };
+    steps.pollWaitMs = 1;
+    steps.poll = [this] {
+        std::uint8_t report[2];
+        if (m_context.link.read(report) != 2)
+            return QStringList();
+        const QString time =
+            m_context.pump.currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return QStringList{
+            QString::asprintf("%s: %.1f kHz", qPrintable(time), deviationKHz(report[0]))};
+    };
+    // The calibration log is the list alone: no file, no closing line.
+    steps.startLine = QStringLiteral("Start of Log:");
+    steps.stopLine.clear();
+    steps.listStartAtOnce = true;
+    steps.appendLine = [this](const QString& line) { m_view.addLine(line, true); };
+    steps.showRunning = [this] {
+        m_view.setAnimation(true);
+        m_view.setCaption(QCoreApplication::translate("FrequencyCalibrationProcedure", "Stop Log"));
+        m_view.setExitEnabled(false);
+        m_view.setReadOffsetEnabled(false);
+    };
+    steps.showStopped = [this] {
+        m_view.setAnimation(false);
+        m_view.setCaption(
+            QCoreApplication::translate("FrequencyCalibrationProcedure", "Start Log"));
+        enableIdleButtons();
+    };
+    steps.linkLost = [this] {
         m_running = false;
         m_context.prompts.showMessage(NoLogger);
-    } else {
-        commands.switchActivity(CommandCode::CalibrationLog, false);
-    }
-    m_view.setAnimation(false);
-    m_view.setCaption(QCoreApplication::translate("FrequencyCalibrationProcedure", "Start Log"));
-    enableIdleButtons();
+    };
+    LiveLog(m_context, m_exchange).run(steps, [this] { return !m_running; });
 }
 
 bool FrequencyCalibrationProcedure::changeFrequency(const QString& line,

@@ -5,10 +5,10 @@
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
 #include "logger/KnownLoggers.h"
+#include "logger/LiveLog.h"
 #include "logger/LoggerSettingsView.h"
 #include "logger/StatusReport.h"
 #include "logger/SurveillanceReader.h"
-#include "logger/TextLog.h"
 
 namespace {
 const QString NoLogger = Exchange::noCommunicationMessage(DeviceKind::Logger);
@@ -210,79 +210,49 @@ void LoggerSettingsProcedure::surveillanceClick()
     const LoggerStatus status = *m_status;
     m_running = true;
     m_lastRunCompleted = false;
-    m_commands.switchActivity(CommandCode::Surveillance, true);
-    m_view.appendLogLine(QStringLiteral("Start Log:"));
-    m_view.setSurveillanceCaption(
-        QCoreApplication::translate("LoggerSettingsProcedure", "Stop Surveilance"));
-    m_view.setAnimation(true);
-    m_view.disableBusySet(false);
-
-    TextLog log;
-    const QString devicePart =
+    SurveillanceReader reader(m_context.link, m_context.pump);
+    LiveLog::Steps steps;
+    steps.switchStream = [this](bool on) {
+        m_commands.switchActivity(CommandCode::Surveillance, on);
+    };
+    steps.discardAfterStart = 14;
+    steps.pollWaitMs = 1;
+    steps.poll = [&reader] { return reader.poll(); };
+    steps.logName = QString::fromLatin1(SurveillanceLogName);
+    steps.devicePart =
         QStringLiteral("ImpID%1LogID%2_").arg(status.implantId()).arg(status.loggerId());
-    if (!log.open(m_context.folders, QString::fromLatin1(SurveillanceLogName), devicePart,
-                  m_context.pump.currentDateTime())) {
-        // Without a file the run would show lines nobody can keep: switch the
-        // logger back and say so.
-        m_context.prompts.showMessage(QCoreApplication::translate(
-            "LoggerSettingsProcedure", "Error: Can not create Log-file!"));
-        m_commands.switchActivity(CommandCode::Surveillance, false);
-        m_running = false;
-        m_view.appendLogLine(QStringLiteral("Stop Log:"));
+    steps.headerLines = {QCoreApplication::translate("LoggerSettingsProcedure", "Logger ID: %1")
+                             .arg(status.loggerId()),
+                         QCoreApplication::translate("LoggerSettingsProcedure", "Implant ID: %1")
+                             .arg(status.implantId())};
+    steps.listStartAtOnce = true;
+    steps.appendLine = [this](const QString& line) { m_view.appendLogLine(line); };
+    steps.showRunning = [this] {
         m_view.setSurveillanceCaption(
-            QCoreApplication::translate("LoggerSettingsProcedure", "Start Surveilance"));
+            QCoreApplication::translate("LoggerSettingsProcedure", "Stop Surveilance"));
+        m_view.setAnimation(true);
+        m_view.disableBusySet(false);
+    };
+    const QString startCaption =
+        QCoreApplication::translate("LoggerSettingsProcedure", "Start Surveilance");
+    steps.showFileNotMade = [this, &startCaption] {
+        m_running = false;
+        m_view.setSurveillanceCaption(startCaption);
         m_view.setAnimation(false);
         m_view.applyReadyRule();
         m_view.enableSurveillanceButtons();
+    };
+    steps.showStopped = [this, &startCaption] { m_view.setSurveillanceCaption(startCaption); };
+    steps.logOpened = [this](const QString& path) { m_lastLog = path; };
+
+    const LiveLog::Outcome outcome =
+        LiveLog(m_context, m_exchange).run(steps, [this] { return !m_running; });
+    if (!outcome.fileMade)
         return;
-    }
-    m_lastLog = log.path();
-    bool logged =
-        log.writeLine(QCoreApplication::translate("LoggerSettingsProcedure", "Logger ID: %1")
-                          .arg(status.loggerId())) &&
-        log.writeLine(QCoreApplication::translate("LoggerSettingsProcedure", "Implant ID: %1")
-                          .arg(status.implantId())) &&
-        log.writeLine(QStringLiteral("Start Log:"));
-
-    bool lost = false;
-    if (logged) {
-        m_exchange.read(14);
-        SurveillanceReader reader(m_context.link, m_context.pump);
-        while (m_running && logged) {
-            m_exchange.pumpWait(1);
-            // A stop click (or its failed identify) inside the wait comes first.
-            if (!m_running)
-                break;
-            if (m_exchange.linkLost()) {
-                lost = true;
-                break;
-            }
-            const QStringList lines = reader.poll();
-            for (const QString& line : lines) {
-                // A line the disk does not take ends the run, as a log that
-                // cannot be made does: the list shows only what is kept.
-                logged = log.writeLine(line);
-                if (!logged)
-                    break;
-                m_view.appendLogLine(line);
-            }
-        }
-    }
-
-    if (!lost)
-        m_commands.switchActivity(CommandCode::Surveillance, false);
-    m_view.appendLogLine(QStringLiteral("Stop Log:"));
-    logged = logged && log.writeLine(QStringLiteral("Stop Log:"));
-    m_view.setSurveillanceCaption(
-        QCoreApplication::translate("LoggerSettingsProcedure", "Start Surveilance"));
-    log.close();
-    if (!logged) {
+    m_lastLog = outcome.logPath;
+    if (!outcome.complete)
         m_running = false;
-        if (!log.kept())
-            m_lastLog.clear();
-        m_context.prompts.showMessage(log.failureMessage());
-    }
-    if (lost) {
+    if (outcome.linkLost) {
         // The cable or the adapter went away: there is nobody to switch off
         // or to ask for a status, and no reason to let the user find out by
         // pressing Stop.
@@ -292,7 +262,7 @@ void LoggerSettingsProcedure::surveillanceClick()
         reset();
         return;
     }
-    m_lastRunCompleted = logged;
+    m_lastRunCompleted = outcome.complete;
     const bool answered = !m_commands.readStatus(26).empty();
     m_view.setAnimation(false);
     if (answered)

@@ -33,6 +33,7 @@ LIBRARIES = {
     'sim': ['base'],
     'app': ['sim'],
     'data/render': ['data'],
+    'herd/render': ['herd', 'data/render'],
     'app/render': ['app'],
     'cli': ['app', 'herd', 'data/render'],
     'widgets': [],
@@ -40,6 +41,7 @@ LIBRARIES = {
     'logger/ui': ['logger', 'link/ui'],
     'data/ui': ['data/render', 'logger/ui'],
     'base/ui': ['base', 'data/ui'],
+    'herd/ui': ['herd/render', 'base/ui'],
     'app/ui': ['app/render', 'base/ui'],
 }
 FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'sim', 'widgets']

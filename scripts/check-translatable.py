@@ -20,7 +20,8 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'widgets']
 # Files whose texts are the contents of reports and logs.
-FILE_FORMATS = {'logger/StatusReport.cpp', 'base/BaseReport.cpp', 'logger/SurveillanceReader.cpp'}
+FILE_FORMATS = {'logger/StatusReport.cpp', 'base/BaseReport.cpp', 'logger/SurveillanceReader.cpp',
+                'herd/IcarExport.cpp'}
 S = r'"(?:[^"\\\n]|\\.)*"'
 LITERAL = re.compile(r'QStringLiteral\((\s*' + S + r'(?:\s*' + S + r')*\s*)\)')
 KEPT = {'BT', 'HB', 'LG', 'MS', 'Start Log:', 'Stop Log:', 'Start of Log:', 'DejaVu Sans', 'Arial',
@@ -34,7 +35,9 @@ SQL = re.compile(r'^\s*(SELECT|INSERT|UPDATE|DELETE|CREATE|PRAGMA|BEGIN|COMMIT|R
 NOT_SHOWN_CONTEXT = re.compile(
     r'(setObjectName|objectName|findChild|setProperty|property|QStandardPaths|QSettings|value|'
     r'setValue|mkpath|filePath|QFile|QDir|startsWith|endsWith|contains|isSet|lookup|fromString|'
-    r'toString|toUtf8|setFamily|QFont)\s*\(\s*$')
+    r'toString|toUtf8|setFamily|QFont)\s*\(\s*$'
+    # an object name given as a field (".listName = ..." in LiveLogControls' options)
+    r'|\.(listName|startName|deleteLogName)\s*=\s*$')
 
 
 def shown(parts, before):

@@ -41,6 +41,64 @@ void LoggerStreamGenerator::addSilence(const QDateTime& start, double hours)
     m_silences.push_back({start.toSecsSinceEpoch(), hours, 0});
 }
 
+void LoggerStreamGenerator::addDrink(const QDateTime& at, double depthCelsius)
+{
+    const Span drink{at.toSecsSinceEpoch(), 3, depthCelsius};
+    m_drinks.insert(
+        std::upper_bound(m_drinks.begin(), m_drinks.end(), drink,
+                         [](const Span& a, const Span& b) { return a.start < b.start; }),
+        drink);
+}
+
+void LoggerStreamGenerator::addHeat(const QDateTime& start, double hours, double factor)
+{
+    m_factorHeats.push_back({start.toSecsSinceEpoch(), hours, factor});
+}
+
+void LoggerStreamGenerator::addCalving(const QDateTime& at, double dropCelsius)
+{
+    m_calvings.push_back({at.toSecsSinceEpoch(), 0, dropCelsius});
+}
+
+void LoggerStreamGenerator::addGap(const QDateTime& start, double hours)
+{
+    m_gaps.push_back({start.toSecsSinceEpoch(), hours, 0});
+}
+
+bool LoggerStreamGenerator::hasEvents() const
+{
+    return m_drinking || !m_fevers.empty() || !m_heats.empty() || !m_silences.empty() ||
+           !m_drinks.empty() || !m_factorHeats.empty() || !m_calvings.empty() || !m_gaps.empty();
+}
+
+double LoggerStreamGenerator::drinksAt(std::int64_t t)
+{
+    // A drink cools for at most three hours; those before are done.
+    while (m_firstDrink < m_drinks.size() && m_drinks[m_firstDrink].start + 3 * 3600 < t)
+        ++m_firstDrink;
+    double cooling = 0;
+    for (std::size_t i = m_firstDrink; i < m_drinks.size() && m_drinks[i].start <= t; ++i) {
+        const double minutes = static_cast<double>(t - m_drinks[i].start) / 60.0;
+        // Down within four minutes, then back with a time constant of 20.
+        const double share = minutes < 4 ? minutes / 4 : std::exp(-(minutes - 4) / 20.0);
+        cooling += m_drinks[i].size * share;
+    }
+    return cooling;
+}
+
+double LoggerStreamGenerator::calvingAt(std::int64_t t) const
+{
+    double drop = 0;
+    for (const Span& c : m_calvings) {
+        const double h = static_cast<double>(t - c.start) / 3600.0;
+        if (h > -24 && h <= 0)
+            drop = std::max(drop, c.size * (h + 24) / 24);
+        else if (h > 0 && h < 12)
+            drop = std::max(drop, c.size * (12 - h) / 12);
+    }
+    return drop;
+}
+
 double LoggerStreamGenerator::eventNoise()
 {
     // A generator of its own, so that the events leave the base stream alone.
@@ -74,6 +132,12 @@ double LoggerStreamGenerator::bodyChange(const QDateTime& time)
     for (const Span& h : m_heats)
         if (t >= h.start && t < h.start + static_cast<std::int64_t>(h.hours * 3600))
             change += h.size;
+    for (const Span& h : m_factorHeats)
+        if (within(h, t))
+            change += 0.2;
+    change -= calvingAt(t);
+    if (!m_drinks.empty())
+        change -= drinksAt(t);
     if (m_drinking) {
         // Cooling fades with a time constant of about 25 minutes. A sick cow
         // drinks less.
@@ -101,7 +165,7 @@ void LoggerStreamGenerator::record(std::vector<std::uint8_t>& out, const QDateTi
 {
     const double hour = time.time().hour() + time.time().minute() / 60.0;
     const double daily = std::sin((hour - 9.0) / 24.0 * 2 * std::numbers::pi);
-    const bool events = m_drinking || !m_fevers.empty() || !m_heats.empty() || !m_silences.empty();
+    const bool events = hasEvents();
     const std::int64_t t = events ? time.toSecsSinceEpoch() : 0;
     bool heard = noise(20) != 0;
     for (const Span& s : m_silences)
@@ -118,6 +182,9 @@ void LoggerStreamGenerator::record(std::vector<std::uint8_t>& out, const QDateTi
         for (const Span& h : m_heats)
             if (t >= h.start && t < h.start + static_cast<std::int64_t>(h.hours * 3600))
                 activity = std::min(65535, activity * 3 + 400);
+        for (const Span& h : m_factorHeats)
+            if (within(h, t))
+                activity = std::min(65535, static_cast<int>(activity * h.size));
     }
     out.push_back(0xA0);
     out.push_back(0x01);
@@ -143,6 +210,15 @@ std::vector<std::uint8_t> LoggerStreamGenerator::generate(std::size_t bytes)
             sinceStamp = 0;
         }
         m_time = m_time.addSecs(m_intervalSeconds);
+        if (!m_gaps.empty()) {
+            const std::int64_t t = m_time.toSecsSinceEpoch();
+            if (std::any_of(m_gaps.begin(), m_gaps.end(),
+                            [t](const Span& g) { return within(g, t); })) {
+                // Nothing recorded; the memory goes on with a timestamp.
+                sinceStamp = 1000;
+                continue;
+            }
+        }
         record(out, m_time);
         ++sinceStamp;
         if (noise(3) == 0) {

@@ -17,6 +17,8 @@ public:
 
     // Appends records (and what goes with them) until at least `bytes` bytes.
     std::vector<std::uint8_t> generate(std::size_t bytes);
+    // The time of the last record made.
+    [[nodiscard]] const QDateTime& now() const { return m_time; }
 
     // What can happen to the cow, for lifelike pictures. Nothing happens
     // unless asked, so the stream stays the same for a given seed.
@@ -31,6 +33,21 @@ public:
     // Drinking: the rumen cools by a few degrees after each drink (five or so
     // a day) and warms up again within the hour.
     void setDrinking(bool on) { m_drinking = on; }
+
+    // Events at chosen moments and of chosen sizes, for a herd whose every
+    // event is known (the alerts' evidence). Times are the logger's.
+    // One drink: the rumen falls by `depthCelsius` within a few minutes and
+    // warms up again with a time constant of about 20 minutes.
+    void addDrink(const QDateTime& at, double depthCelsius);
+    // A heat whose activity is `factor` times the usual for `hours`, with
+    // the temperature slightly raised.
+    void addHeat(const QDateTime& start, double hours, double factor);
+    // A calving at `at`: the temperature falls by `dropCelsius` over the day
+    // before and comes back over the half day after.
+    void addCalving(const QDateTime& at, double dropCelsius);
+    // The logger records nothing for `hours` (its memory went on later with
+    // a timestamp).
+    void addGap(const QDateTime& start, double hours);
 
 private:
     struct Span {
@@ -52,6 +69,18 @@ private:
     std::vector<Span> m_fevers;
     std::vector<Span> m_heats;
     std::vector<Span> m_silences;
+    std::vector<Span> m_drinks;      // size: depth
+    std::vector<Span> m_factorHeats; // size: activity factor
+    std::vector<Span> m_calvings;    // size: drop
+    std::vector<Span> m_gaps;
+    std::size_t m_firstDrink = 0; // the first drink that may still cool
+    [[nodiscard]] bool hasEvents() const;
+    [[nodiscard]] static bool within(const Span& s, std::int64_t t)
+    {
+        return t >= s.start && t < s.start + static_cast<std::int64_t>(s.hours * 3600);
+    }
+    double drinksAt(std::int64_t t);
+    double calvingAt(std::int64_t t) const;
     bool m_drinking = false;
     double m_drinkCooling = 0; // °C below normal from the last drinks
 };

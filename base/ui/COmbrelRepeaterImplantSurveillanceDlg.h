@@ -4,6 +4,7 @@
 #include "base/ReportWatchView.h"
 #include "link/DeviceContext.h"
 #include "widgets/ExitGuardedDialog.h"
+#include "widgets/LiveLogControls.h"
 
 #include <memory>
 
@@ -22,12 +23,12 @@ public:
     ~COmbrelRepeaterImplantSurveillanceDlg() override;
 
     [[nodiscard]] ReportWatch& watch() { return *m_watch; }
-    QPushButton* surveillanceButton() const { return m_start; }
-    QPushButton* deleteLogButton() const { return m_deleteLog; }
+    QPushButton* surveillanceButton() const { return m_controls.startButton(); }
+    QPushButton* deleteLogButton() const { return m_controls.deleteLogButton(); }
     QPushButton* exitButton() const { return m_exit; }
     QPushButton* cancelButton() const { return m_cancel; }
-    LogListWidget* list() const { return m_list; }
-    BusyAnimation* animation() const { return m_animation; }
+    LogListWidget* list() const { return m_controls.list(); }
+    BusyAnimation* animation() const { return m_controls.animation(); }
 
 private:
     void setControlsEnabled(bool enabled) override;
@@ -36,10 +37,7 @@ private:
     void appendLine(const QString& line) override;
 
     std::unique_ptr<ReportWatch> m_watch;
-    LogListWidget* m_list = nullptr;
-    QPushButton* m_start = nullptr;
-    QPushButton* m_deleteLog = nullptr;
+    LiveLogControls m_controls;
     QPushButton* m_exit = nullptr;
     QPushButton* m_cancel = nullptr;
-    BusyAnimation* m_animation = nullptr;
 };

@@ -1,48 +1,32 @@
 #include "base/ui/LoggersInVicinityGroup.h"
 
-#include "widgets/BusyAnimation.h"
 #include "widgets/LogListWidget.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 LoggersInVicinityGroup::LoggersInVicinityGroup(
     DeviceContext context, ReportWatch::Settings settings,
     std::function<void(bool enabled)> setDialogControlsEnabled, BusyAnimation* animation,
     QWidget* parent)
     : QGroupBox(tr("Loggers in vicinity"), parent),
-      m_setDialogControlsEnabled(std::move(setDialogControlsEnabled)), m_animation(animation)
+      m_setDialogControlsEnabled(std::move(setDialogControlsEnabled)),
+      m_controls(this, {.startCaption = settings.idleCaption,
+                        .listName = QStringLiteral("VicinityList"),
+                        .startName = QStringLiteral("ObservationButton"),
+                        .animation = animation})
 {
-    m_list = new LogListWidget(this);
-    m_list->setMinimumHeight(110);
-    m_start = new QPushButton(settings.idleCaption, this);
-    m_deleteLog = new QPushButton(tr("Delete Log"), this);
-    m_list->setObjectName(QStringLiteral("VicinityList"));
-    m_start->setObjectName(QStringLiteral("ObservationButton"));
-    m_deleteLog->setObjectName(QStringLiteral("DeleteLogButton"));
-    for (QPushButton* button : {m_start, m_deleteLog})
-        button->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_start);
-    buttons->addWidget(m_deleteLog);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list);
-    layout->addLayout(buttons);
-
+    m_controls.list()->setMinimumHeight(110);
+    m_controls.fill(this);
     m_watch = std::make_unique<ReportWatch>(
         std::move(context), static_cast<ReportWatchView&>(*this), std::move(settings));
-    connect(m_start, &QPushButton::clicked, this, [this] { m_watch->press(); });
-    connect(m_deleteLog, &QPushButton::clicked, m_list, &LogListWidget::clear);
+    connect(m_controls.startButton(), &QPushButton::clicked, this, [this] { m_watch->press(); });
 }
 
 LoggersInVicinityGroup::~LoggersInVicinityGroup() = default;
 
 void LoggersInVicinityGroup::setButtonsEnabled(bool enabled)
 {
-    m_start->setEnabled(enabled);
-    m_deleteLog->setEnabled(enabled);
+    m_controls.setButtonsEnabled(enabled);
 }
 
 void LoggersInVicinityGroup::setControlsEnabled(bool enabled)
@@ -52,18 +36,15 @@ void LoggersInVicinityGroup::setControlsEnabled(bool enabled)
 
 void LoggersInVicinityGroup::setCaption(const QString& caption)
 {
-    m_start->setText(caption);
+    m_controls.setCaption(caption);
 }
 
 void LoggersInVicinityGroup::setAnimation(bool running)
 {
-    if (running)
-        m_animation->start();
-    else
-        m_animation->stop();
+    m_controls.setAnimation(running);
 }
 
 void LoggersInVicinityGroup::appendLine(const QString& line)
 {
-    m_list->appendLine(line);
+    m_controls.appendLine(line);
 }

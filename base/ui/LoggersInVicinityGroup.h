@@ -2,6 +2,7 @@
 
 #include "base/ReportWatch.h"
 #include "base/ReportWatchView.h"
+#include "widgets/LiveLogControls.h"
 
 #include <QGroupBox>
 
@@ -25,9 +26,9 @@ public:
     ~LoggersInVicinityGroup() override;
 
     [[nodiscard]] ReportWatch& watch() { return *m_watch; }
-    QPushButton* startButton() const { return m_start; }
-    QPushButton* deleteLogButton() const { return m_deleteLog; }
-    LogListWidget* list() const { return m_list; }
+    QPushButton* startButton() const { return m_controls.startButton(); }
+    QPushButton* deleteLogButton() const { return m_controls.deleteLogButton(); }
+    LogListWidget* list() const { return m_controls.list(); }
     // The dialog's own run disables the group's buttons meanwhile.
     void setButtonsEnabled(bool enabled);
 
@@ -38,9 +39,6 @@ private:
     void appendLine(const QString& line) override;
 
     std::function<void(bool)> m_setDialogControlsEnabled;
-    BusyAnimation* m_animation;
+    LiveLogControls m_controls;
     std::unique_ptr<ReportWatch> m_watch;
-    LogListWidget* m_list = nullptr;
-    QPushButton* m_start = nullptr;
-    QPushButton* m_deleteLog = nullptr;
 };

@@ -33,8 +33,8 @@ COmbrelRepeaterConfigDlg::COmbrelRepeaterConfigDlg(DeviceContext context, QWidge
     connectKeepingFocus(m_start, [this] { m_procedure->start(); });
     connectKeepingFocus(m_stop, [this] { m_procedure->stop(); });
     connect(m_exit, &QPushButton::clicked, this, &QDialog::accept);
-    connectKeepingFocus(m_surveillance, [this] { m_procedure->surveillanceClick(); });
-    connect(m_deleteLog, &QPushButton::clicked, m_list, &LogListWidget::clear);
+    connectKeepingFocus(m_surveillance->startButton(),
+                        [this] { m_procedure->surveillanceClick(); });
     connect(loggerIdField(), &QLineEdit::editingFinished, this,
             [this] { onIdLeft(loggerIdField()); });
     connect(implantIdField(), &QLineEdit::editingFinished, this,
@@ -76,21 +76,15 @@ void COmbrelRepeaterConfigDlg::buildLayout()
     m_panel = std::make_unique<LoggerSettingsPanel>(this);
 
     auto* surveillance = new QGroupBox(tr("Logger Surveillance"), this);
-    m_list = new LogListWidget(surveillance);
-    m_list->setObjectName(QStringLiteral("SurveillanceList"));
-    m_list->setMinimumHeight(120);
-    m_list->setMinimumWidth(520);
-    m_surveillance = new QPushButton(tr("Start Surveillance"), surveillance);
-    m_deleteLog = new QPushButton(tr("Delete Log"), surveillance);
-    m_surveillance->setObjectName(QStringLiteral("SurveillanceButton"));
-    m_deleteLog->setObjectName(QStringLiteral("DeleteLogButton"));
-    auto* surveillanceButtons = new QHBoxLayout;
-    surveillanceButtons->addWidget(m_surveillance);
-    surveillanceButtons->addWidget(m_deleteLog);
-    surveillanceButtons->addStretch();
-    auto* surveillanceLayout = new QVBoxLayout(surveillance);
-    surveillanceLayout->addWidget(m_list);
-    surveillanceLayout->addLayout(surveillanceButtons);
+    m_surveillance.emplace(
+        surveillance, LiveLogControls::Options{.startCaption = tr("Start Surveillance"),
+                                               .listName = QStringLiteral("SurveillanceList"),
+                                               .startName = QStringLiteral("SurveillanceButton"),
+                                               .animation = m_panel->animation(),
+                                               .autoDefault = true});
+    m_surveillance->list()->setMinimumHeight(120);
+    m_surveillance->list()->setMinimumWidth(520);
+    m_surveillance->fill(surveillance);
 
     m_exit = new QPushButton(tr("Exit"), this);
     m_exit->setObjectName(QStringLiteral("ExitButton"));
@@ -133,10 +127,8 @@ void COmbrelRepeaterConfigDlg::disableBusySet(bool surveillanceButtonsToo)
              m_start, m_exit, m_write, m_stop})
         widget->setEnabled(false);
     m_panel->enableVhfControls(false);
-    if (surveillanceButtonsToo) {
-        m_surveillance->setEnabled(false);
-        m_deleteLog->setEnabled(false);
-    }
+    if (surveillanceButtonsToo)
+        m_surveillance->setButtonsEnabled(false);
 }
 
 void COmbrelRepeaterConfigDlg::applyReadyRule()
@@ -159,8 +151,7 @@ void COmbrelRepeaterConfigDlg::applyReadyRule()
 
 void COmbrelRepeaterConfigDlg::enableSurveillanceButtons()
 {
-    m_surveillance->setEnabled(true);
-    m_deleteLog->setEnabled(true);
+    m_surveillance->setButtonsEnabled(true);
 }
 
 void COmbrelRepeaterConfigDlg::reset()
@@ -174,20 +165,17 @@ void COmbrelRepeaterConfigDlg::reset()
 
 void COmbrelRepeaterConfigDlg::setAnimation(bool running)
 {
-    if (running)
-        animation()->start();
-    else
-        animation()->stop();
+    m_surveillance->setAnimation(running);
 }
 
 void COmbrelRepeaterConfigDlg::setSurveillanceCaption(const QString& caption)
 {
-    m_surveillance->setText(caption);
+    m_surveillance->setCaption(caption);
 }
 
 void COmbrelRepeaterConfigDlg::appendLogLine(const QString& line)
 {
-    m_list->appendLine(line);
+    m_surveillance->appendLine(line);
 }
 
 void COmbrelRepeaterConfigDlg::showOutcome(const QString& text)

@@ -6,8 +6,10 @@
 #include "logger/ui/LoggerSettingsPanel.h"
 
 #include "widgets/ExitGuardedDialog.h"
+#include "widgets/LiveLogControls.h"
 
 #include <memory>
+#include <optional>
 
 class BusyAnimation;
 class CLed;
@@ -39,8 +41,8 @@ public:
     QPushButton* startButton() const { return m_start; }
     QPushButton* stopButton() const { return m_stop; }
     QPushButton* exitButton() const { return m_exit; }
-    QPushButton* surveillanceButton() const { return m_surveillance; }
-    QPushButton* deleteLogButton() const { return m_deleteLog; }
+    QPushButton* surveillanceButton() const { return m_surveillance->startButton(); }
+    QPushButton* deleteLogButton() const { return m_surveillance->deleteLogButton(); }
     [[nodiscard]] const LoggerSettingsPanel& panel() const { return *m_panel; }
     QLineEdit* loggerIdField() const { return m_panel->loggerIdField(); }
     QLineEdit* implantIdField() const { return m_panel->implantIdField(); }
@@ -63,7 +65,7 @@ public:
     CLed* loggingLamp() const { return m_panel->loggingLamp(); }
     CLed* implantLamp() const { return m_panel->implantLamp(); }
     BusyAnimation* animation() const { return m_panel->animation(); }
-    LogListWidget* surveillanceList() const { return m_list; }
+    LogListWidget* surveillanceList() const { return m_surveillance->list(); }
     // What the last action came to ("Settings written at ...").
     QLabel* outcomeText() const { return m_outcome; }
 
@@ -96,9 +98,7 @@ private:
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;
     QPushButton* m_exit = nullptr;
-    QPushButton* m_surveillance = nullptr;
-    QPushButton* m_deleteLog = nullptr;
-    LogListWidget* m_list = nullptr;
+    std::optional<LiveLogControls> m_surveillance;
     QLabel* m_outcome = nullptr;
     QString m_outcomeText;
     QString m_noteText;

@@ -10,44 +10,38 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScopedValueRollback>
 
 COmbrelRepeaterFreqCalibDlg::COmbrelRepeaterFreqCalibDlg(DeviceContext context, QWidget* parent)
-    : ExitGuardedDialog(parent), m_context(context)
+    : ExitGuardedDialog(parent), m_context(context),
+      m_controls(this, {.startCaption = tr("Start Log"),
+                        .listName = QStringLiteral("FrequencyList"),
+                        .startName = QStringLiteral("LogButton")})
 {
     setWindowTitle(tr("Harvane - Frequency Calibration"));
-    m_list = new LogListWidget(this);
-    m_list->setMinimumSize(360, 200);
-    m_log = new QPushButton(tr("Start Log"), this);
-    m_deleteLog = new QPushButton(tr("Delete Log"), this);
+    m_controls.list()->setMinimumSize(360, 200);
     m_add = new QPushButton(tr("Add Offset"), this);
     m_reset = new QPushButton(tr("Reset Offset"), this);
     m_read = new QPushButton(tr("Read Offset"), this);
     m_exit = new QPushButton(tr("Exit"), this);
-    m_list->setObjectName(QStringLiteral("FrequencyList"));
-    m_log->setObjectName(QStringLiteral("LogButton"));
-    m_deleteLog->setObjectName(QStringLiteral("DeleteLogButton"));
     m_add->setObjectName(QStringLiteral("AddOffsetButton"));
     m_reset->setObjectName(QStringLiteral("ResetOffsetButton"));
     m_read->setObjectName(QStringLiteral("ReadOffsetButton"));
     m_exit->setObjectName(QStringLiteral("ExitButton"));
     setExitButton(m_exit);
     m_exit->setDefault(true);
-    for (QPushButton* b : {m_log, m_deleteLog, m_add, m_reset, m_read})
+    for (QPushButton* b : {m_add, m_reset, m_read})
         b->setAutoDefault(false);
     m_offset = new QLineEdit(QStringLiteral("0"), this);
     m_offset->setObjectName(QStringLiteral("OffsetField"));
     m_offset->setMaximumWidth(60);
-    m_animation = new BusyAnimation(this);
-    m_animation->setFixedSize(80, 48);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(tr("Frequency Offset:"), this), 0, 0);
-    layout->addWidget(m_list, 1, 0, 6, 1);
-    layout->addWidget(m_log, 1, 1);
-    layout->addWidget(m_deleteLog, 2, 1);
+    layout->addWidget(m_controls.list(), 1, 0, 6, 1);
+    layout->addWidget(m_controls.startButton(), 1, 1);
+    layout->addWidget(m_controls.deleteLogButton(), 2, 1);
     auto* offsetRow = new QHBoxLayout;
     offsetRow->addWidget(m_offset);
     offsetRow->addWidget(new QLabel(tr("x 2.5kHz"), this));
@@ -55,24 +49,25 @@ COmbrelRepeaterFreqCalibDlg::COmbrelRepeaterFreqCalibDlg(DeviceContext context, 
     layout->addWidget(m_add, 4, 1);
     layout->addWidget(m_reset, 5, 1);
     layout->addWidget(m_read, 6, 1);
-    layout->addWidget(m_animation, 7, 0, Qt::AlignLeft);
+    layout->addWidget(m_controls.animation(), 7, 0, Qt::AlignLeft);
     layout->addWidget(m_exit, 7, 1);
 
     FrequencyCalibrationProcedure::View view;
     view.setExitEnabled = [this](bool on) { m_exit->setEnabled(on); };
     view.setReadOffsetEnabled = [this](bool on) { m_read->setEnabled(on); };
-    view.setCaption = [this](const QString& caption) { m_log->setText(caption); };
-    view.setAnimation = [this](bool on) { on ? m_animation->start() : m_animation->stop(); };
-    view.addLine = [this](const QString& line, bool select) { m_list->appendLine(line, select); };
+    view.setCaption = [this](const QString& caption) { m_controls.setCaption(caption); };
+    view.setAnimation = [this](bool on) { m_controls.setAnimation(on); };
+    view.addLine = [this](const QString& line, bool select) {
+        m_controls.appendLine(line, select);
+    };
     view.takeOffset = [this] { return takeOffset(); };
     m_procedure = std::make_unique<FrequencyCalibrationProcedure>(m_context, std::move(view));
 
     using KeyboardFocus::connectKeepingFocus;
-    connectKeepingFocus(m_log, [this] { m_procedure->startStopClick(); });
+    connectKeepingFocus(m_controls.startButton(), [this] { m_procedure->startStopClick(); });
     connectKeepingFocus(m_add, [this] { m_procedure->addOffset(); });
     connectKeepingFocus(m_reset, [this] { m_procedure->resetOffset(); });
     connectKeepingFocus(m_read, [this] { m_procedure->readOffset(); });
-    connect(m_deleteLog, &QPushButton::clicked, m_list, &LogListWidget::clear);
     connect(m_exit, &QPushButton::clicked, this, &COmbrelRepeaterFreqCalibDlg::accept);
     connect(m_offset, &QLineEdit::editingFinished, this, [this] {
         // The message box takes the focus from the field, which Qt reports

@@ -3,6 +3,7 @@
 #include "logger/FrequencyCalibrationProcedure.h"
 
 #include "widgets/ExitGuardedDialog.h"
+#include "widgets/LiveLogControls.h"
 
 #include <memory>
 
@@ -21,15 +22,15 @@ public:
     explicit COmbrelRepeaterFreqCalibDlg(DeviceContext context, QWidget* parent = nullptr);
     ~COmbrelRepeaterFreqCalibDlg() override;
 
-    QPushButton* logButton() const { return m_log; }
-    QPushButton* deleteLogButton() const { return m_deleteLog; }
+    QPushButton* logButton() const { return m_controls.startButton(); }
+    QPushButton* deleteLogButton() const { return m_controls.deleteLogButton(); }
     QPushButton* addButton() const { return m_add; }
     QPushButton* resetButton() const { return m_reset; }
     QPushButton* readButton() const { return m_read; }
     QPushButton* exitButton() const { return m_exit; }
     QLineEdit* offsetField() const { return m_offset; }
-    LogListWidget* list() const { return m_list; }
-    BusyAnimation* animation() const { return m_animation; }
+    LogListWidget* list() const { return m_controls.list(); }
+    BusyAnimation* animation() const { return m_controls.animation(); }
     [[nodiscard]] FrequencyCalibrationProcedure& procedure() { return *m_procedure; }
 
     void accept() override;
@@ -45,13 +46,10 @@ private:
     std::unique_ptr<FrequencyCalibrationProcedure> m_procedure;
     bool m_leavingField = false;
     int m_value = 0;
-    QPushButton* m_log = nullptr;
-    QPushButton* m_deleteLog = nullptr;
+    LiveLogControls m_controls;
     QPushButton* m_add = nullptr;
     QPushButton* m_reset = nullptr;
     QPushButton* m_read = nullptr;
     QPushButton* m_exit = nullptr;
     QLineEdit* m_offset = nullptr;
-    LogListWidget* m_list = nullptr;
-    BusyAnimation* m_animation = nullptr;
 };
