@@ -686,6 +686,8 @@ std::optional<PostgresConnection::Address> PostgresConnection::parseUrl(const QS
             database = value;
         else if (std::strcmp(o->keyword, "service") == 0)
             service = value;
+        else if (std::strcmp(o->keyword, "connect_timeout") == 0)
+            address.connectSeconds = value.toInt();
     }
     PQconninfoFree(options);
     address.shown = shownUrl(user, host, port, database, service, address.schema);
@@ -760,11 +762,9 @@ bool PostgresConnection::connect(bool create, QString* error)
     std::vector<QByteArray> keywords{"fallback_application_name", "keepalives_idle",
                                      "keepalives_interval", "keepalives_count", "tcp_user_timeout"};
     std::vector<QByteArray> values{"harvane", "20", "10", "3", "60000"};
-    if (qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT")) {
-        keywords.emplace_back("connect_timeout");
-        values.push_back(
-            QByteArray::number(std::max(2, (m_limits.connectMilliseconds + 999) / 1000)));
-    }
+    const int limit = connectLimit();
+    keywords.emplace_back("connect_timeout");
+    values.push_back(QByteArray::number(std::max(2, (limit + 999) / 1000)));
     keywords.emplace_back("dbname");
     values.push_back(m_address.conninfo.toUtf8());
     // What this program sends and reads is UTF-8, whatever else is set.
@@ -795,11 +795,11 @@ bool PostgresConnection::connect(bool create, QString* error)
         return unreachable(oneLine(PQerrorMessage(conn)));
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
-        const qint64 left = m_limits.connectMilliseconds - clock.elapsed();
+        const qint64 left = limit - clock.elapsed();
         if (left <= 0)
             return unreachable(
                 QCoreApplication::translate("PostgresConnection", "no answer within %1 s")
-                    .arg(m_limits.connectMilliseconds / 1000.0));
+                    .arg(limit / 1000.0));
         pollfd p{PQsocket(conn),
                  static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         const int polled = p.fd < 0 ? 1 : ::poll(&p, 1, static_cast<int>(left));
@@ -960,7 +960,18 @@ int PostgresConnection::clientDeadline() const
 {
     // The server's own time-out comes first; this one only ends the wait
     // for a server that stopped answering altogether.
-    return (m_statementTimeout > 0 ? m_statementTimeout : m_limits.statementMilliseconds) + 30'000;
+    return (m_statementTimeout > 0 ? m_statementTimeout : m_limits.statementMilliseconds) +
+           m_limits.answerGraceMilliseconds;
+}
+
+int PostgresConnection::connectLimit() const
+{
+    if (m_limits.connectMilliseconds > 0)
+        return m_limits.connectMilliseconds;
+    if (m_address.connectSeconds > 0)
+        return m_address.connectSeconds * 1000;
+    const int fromEnvironment = qEnvironmentVariableIntValue("PGCONNECT_TIMEOUT");
+    return fromEnvironment > 0 ? fromEnvironment * 1000 : DefaultConnectMilliseconds;
 }
 
 // --- Errors -----------------------------------------------------------------------

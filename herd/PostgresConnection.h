@@ -34,14 +34,19 @@ class PostgresConnection : public HerdConnection {
 public:
     struct Limits {
         // Connecting, all in all (also the time the program waits for a
-        // server that cannot be reached).
-        int connectMilliseconds = 10'000;
+        // server that cannot be reached); 0: the URL's or PGCONNECT_TIMEOUT's
+        // connect_timeout, else DefaultConnectMilliseconds.
+        int connectMilliseconds = 0;
         // A statement on the server, and a writer's wait for another one;
         // used unless the server, the database or the role set their own.
         int statementMilliseconds = 300'000;
         int lockMilliseconds = 60'000;
         int idleInTransactionMilliseconds = 300'000;
+        // How much longer than the server's statement time-out this side
+        // waits for an answer before it gives the connection up.
+        int answerGraceMilliseconds = 30'000;
     };
+    static constexpr int DefaultConnectMilliseconds = 10'000;
 
     // A store URL taken apart: what libpq is given (our own parameters taken
     // out), the schema named in it (empty: the first of the search path),
@@ -50,6 +55,7 @@ public:
         QString conninfo;
         QString schema;
         QString shown;
+        int connectSeconds = 0; // the URL's connect_timeout, when it gives one
     };
     // "postgresql://[USER[:PASSWORD]@][HOST][:PORT][/DB][?PARAM=VALUE&...]"
     // (also "postgres://"): libpq's URL, its environment (PGHOST, PGUSER,
@@ -127,6 +133,7 @@ private:
     bool begin(const QByteArray& sql);
     QByteArray quoted(const QString& identifier) const;
     [[nodiscard]] int clientDeadline() const;
+    [[nodiscard]] int connectLimit() const;
 
     Address m_address;
     Limits m_limits;

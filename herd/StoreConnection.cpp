@@ -19,8 +19,9 @@ std::unique_ptr<HerdConnection> StoreConnection::open(const StoreLocation& locat
     if (location.kind == StoreLocation::Kind::PostgreSql) {
         PostgresConnection::Limits limits;
         limits.connectMilliseconds = connectMilliseconds;
-        auto connection = PostgresConnection::open(
-            {location.server, location.schema, location.shown}, create, &why, limits);
+        PostgresConnection::Address address{location.server, location.schema, location.shown,
+                                            location.connectSeconds};
+        auto connection = PostgresConnection::open(address, create, &why, limits);
         if (!connection)
             return refuse(
                 QCoreApplication::translate("HerdStore", "The herd store %1 cannot be opened: %2")

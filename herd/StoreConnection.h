@@ -8,12 +8,10 @@
 // The connection to the store a location names, of the backend it names.
 namespace StoreConnection {
 
-inline constexpr int DefaultConnectMilliseconds = 10'000;
-
 // Nothing, with the message for the user, when the store cannot be opened
 // (or, unless `create`, does not exist yet). `connectMilliseconds` bounds
-// the wait for a server.
+// the wait for a server (0: its URL's connect_timeout, else 10 s).
 std::unique_ptr<HerdConnection> open(const StoreLocation& location, bool create, QString* error,
-                                     int connectMilliseconds = DefaultConnectMilliseconds);
+                                     int connectMilliseconds = 0);
 
 } // namespace StoreConnection

@@ -27,6 +27,7 @@ std::optional<StoreLocation> StoreLocation::parse(const QString& url, QString* e
         location.server = address->conninfo;
         location.schema = address->schema;
         location.shown = address->shown;
+        location.connectSeconds = address->connectSeconds;
         return location;
     }
     QString path = trimmed;

@@ -23,6 +23,8 @@ struct StoreLocation {
     // schema named in the URL (empty: the first schema of the search path).
     QString server;
     QString schema;
+    int connectSeconds = 0; // the URL's connect_timeout
+
     // The store as messages name it: the file, or the URL without a password.
     QString shown;
 
