@@ -12,10 +12,11 @@ constexpr ContextHelpControl withText(const char* name, int base, int topic)
     return {name, base + topic, topic};
 }
 
-// A control F1 knows but right-click does not.
-constexpr ContextHelpControl f1Only(const char* name, int number)
+// A control whose right-click text has another topic number than its own
+// offset: two dialogs share the popup page, and their numbers cannot move.
+constexpr ContextHelpControl textAt(const char* name, int number, int topic)
 {
-    return {name, number, 0};
+    return {name, number, topic};
 }
 
 // One control a line, as in the help's own topic table.
@@ -23,7 +24,6 @@ constexpr ContextHelpControl f1Only(const char* name, int number)
 constexpr int ChooseComBase = 1000;
 constexpr std::array ChooseComControls{
     withText("ExitButton", ChooseComBase, 1),
-    withText("OkButton", ChooseComBase, 2), // the dialog has no OK button to press
     withText("PortChoice", ChooseComBase, 3),
 };
 
@@ -76,8 +76,8 @@ constexpr std::array ConfigControls{
     withText("NoPacketCount", ConfigBase, 47),
     withText("SyncLossCount", ConfigBase, 48),
     withText("VhfDisableBox", ConfigBase, 49),
-    f1Only("LoggerStartTime", ConfigBase + 50),
-    f1Only("LoggerStartDate", ConfigBase + 51),
+    withText("LoggerStartTime", ConfigBase, 50),
+    withText("LoggerStartDate", ConfigBase, 51),
 };
 
 constexpr int EraseBase = 1200;
@@ -88,7 +88,6 @@ constexpr std::array EraseControls{
 
 constexpr int HeadPosBase = 1300;
 constexpr std::array HeadPosControls{
-    withText("CancelButton", HeadPosBase, 1), // the dialog has no Cancel button to press
     withText("ExitButton", HeadPosBase, 2),
     withText("ReadTiltButton", HeadPosBase, 3),
     withText("WriteThresholdButton", HeadPosBase, 4),
@@ -98,32 +97,29 @@ constexpr std::array HeadPosControls{
 
 constexpr int CalibBase = 1400;
 constexpr std::array CalibControls{
-    withText("CancelButton", CalibBase, 1), // the dialog has no Cancel button to press
     withText("ExitButton", CalibBase, 2),
     withText("LogButton", CalibBase, 3),
     withText("DeleteLogButton", CalibBase, 4),
     withText("AddOffsetButton", CalibBase, 5),
     withText("OffsetField", CalibBase, 6),
     withText("FrequencyList", CalibBase, 7),
-    f1Only("ReadOffsetButton", CalibBase + 50),
-    f1Only("ResetOffsetButton", CalibBase + 51),
+    withText("ReadOffsetButton", CalibBase, 50),
+    withText("ResetOffsetButton", CalibBase, 51),
 };
 
 constexpr int ReadBase = 1500;
 constexpr std::array ReadControls{
     withText("ExitButton", ReadBase, 1),
-    withText("OkButton", ReadBase, 2),
     withText("ReadDataButton", ReadBase, 3),
     withText("ProgressBar", ReadBase, 4),
-    f1Only("AbortButton", ReadBase + 50),
-    f1Only("SummaryText", ReadBase + 51),
+    withText("AbortButton", ReadBase, 50),
+    withText("SummaryText", ReadBase, 51),
 };
 
 // The read-only fields it shares with Logger Settings keep the same offsets.
 constexpr int BaseSettingsBase = 1600;
 constexpr std::array BaseSettingsControls{
     withText("ReadButton", BaseSettingsBase, 1),
-    withText("OkButton", BaseSettingsBase, 2),
     withText("ExitButton", BaseSettingsBase, 3),
     withText("PickImplantField", BaseSettingsBase, 4),
     withText("ObservationButton", BaseSettingsBase, 5),
@@ -153,41 +149,39 @@ constexpr std::array BaseSettingsControls{
     withText("VhfStartTime", BaseSettingsBase, 31),
     withText("VhfStopTime", BaseSettingsBase, 32),
     withText("LoggerTime", BaseSettingsBase, 33),
-    f1Only("LoggerDate", BaseSettingsBase + 36),
-    f1Only("UsedMemoryField", BaseSettingsBase + 37),
-    f1Only("ThresholdField", BaseSettingsBase + 38),
-    f1Only("LoggerIdField", BaseSettingsBase + 39),
-    f1Only("ImplantIdField", BaseSettingsBase + 40),
-    f1Only("IntervalField", BaseSettingsBase + 41),
-    f1Only("FirmwareField", BaseSettingsBase + 43),
-    f1Only("HardwareField", BaseSettingsBase + 44),
-    f1Only("ValidPacketCount", BaseSettingsBase + 45),
-    f1Only("InvalidPacketCount", BaseSettingsBase + 46),
-    f1Only("NoPacketCount", BaseSettingsBase + 47),
-    f1Only("SyncLossCount", BaseSettingsBase + 48),
-    f1Only("VhfDisableBox", BaseSettingsBase + 49),
-    f1Only("LoggerStartTime", BaseSettingsBase + 50),
-    f1Only("LoggerStartDate", BaseSettingsBase + 51),
+    withText("LoggerDate", BaseSettingsBase, 36),
+    withText("UsedMemoryField", BaseSettingsBase, 37),
+    withText("ThresholdField", BaseSettingsBase, 38),
+    withText("LoggerIdField", BaseSettingsBase, 39),
+    withText("ImplantIdField", BaseSettingsBase, 40),
+    withText("IntervalField", BaseSettingsBase, 41),
+    withText("FirmwareField", BaseSettingsBase, 43),
+    withText("HardwareField", BaseSettingsBase, 44),
+    withText("ValidPacketCount", BaseSettingsBase, 45),
+    withText("InvalidPacketCount", BaseSettingsBase, 46),
+    withText("NoPacketCount", BaseSettingsBase, 47),
+    withText("SyncLossCount", BaseSettingsBase, 48),
+    withText("VhfDisableBox", BaseSettingsBase, 49),
+    withText("LoggerStartTime", BaseSettingsBase, 50),
+    withText("LoggerStartDate", BaseSettingsBase, 51),
 };
 
 constexpr int BaseReadBase = 1700;
 constexpr std::array BaseReadControls{
-    withText("OkButton", BaseReadBase, 2),
     withText("ExitButton", BaseReadBase, 3),
-    f1Only("ReadButton", BaseReadBase + 50),
-    f1Only("PickImplantField", BaseReadBase + 51),
-    f1Only("DownloadProgress", BaseReadBase + 52),
-    f1Only("DownloadStatus", BaseReadBase + 53),
-    f1Only("TimeSinceLastPacket", BaseReadBase + 54),
-    f1Only("TimeElapsed", BaseReadBase + 55),
-    f1Only("ObservationButton", BaseReadBase + 56),
-    f1Only("DeleteLogButton", BaseReadBase + 57),
-    f1Only("VicinityList", BaseReadBase + 58),
+    textAt("ReadButton", BaseReadBase + 50, 60),
+    textAt("PickImplantField", BaseReadBase + 51, 61),
+    textAt("DownloadProgress", BaseReadBase + 52, 62),
+    textAt("DownloadStatus", BaseReadBase + 53, 63),
+    textAt("TimeSinceLastPacket", BaseReadBase + 54, 64),
+    textAt("TimeElapsed", BaseReadBase + 55, 65),
+    textAt("ObservationButton", BaseReadBase + 56, 66),
+    textAt("DeleteLogButton", BaseReadBase + 57, 67),
+    textAt("VicinityList", BaseReadBase + 58, 68),
 };
 
 constexpr int ImplantBase = 1800;
 constexpr std::array ImplantControls{
-    withText("CancelButton", ImplantBase, 1),
     withText("ExitButton", ImplantBase, 2),
     withText("SurveillanceButton", ImplantBase, 3),
     withText("DeleteLogButton", ImplantBase, 4),
@@ -196,11 +190,10 @@ constexpr std::array ImplantControls{
 
 constexpr int RevisionBase = 1900;
 constexpr std::array RevisionControls{
-    withText("OkButton", RevisionBase, 2),
     withText("ExitButton", RevisionBase, 3),
-    f1Only("ReadRevisionButton", RevisionBase + 50),
-    f1Only("FirmwareRevisionField", RevisionBase + 51),
-    f1Only("HardwareRevisionField", RevisionBase + 52),
+    textAt("ReadRevisionButton", RevisionBase + 50, 1),
+    textAt("FirmwareRevisionField", RevisionBase + 51, 61),
+    textAt("HardwareRevisionField", RevisionBase + 52, 62),
 };
 
 const std::array<DialogHelpEntry, 10> Dialogs{{

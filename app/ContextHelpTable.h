@@ -49,6 +49,8 @@ public:
     static constexpr auto HelpFileName = "Zorvath";
     // The page the main window's help starts at.
     static constexpr auto MainWindowPage = "main-window.html";
+    // What the demo's empty panes point to.
+    static constexpr auto DemoPage = "getting-started.html#demo";
 
     static std::span<const DialogHelpEntry> dialogs();
     // The entry of a dialog class, or null when the class has no help.

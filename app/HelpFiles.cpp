@@ -1,6 +1,6 @@
 #include "app/HelpFiles.h"
 
-#include "app/DataFolders.h"
+#include "logger/DataFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "base/BaseDownloadProcedure.h"
 #include <QCoreApplication>
 
-#include "app/KnownLoggers.h"
 #include "base/BaseDownloadView.h"
 #include "base/BaseFrame.h"
 #include "data/DataFile.h"
 #include "link/CommandCode.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+#include "logger/KnownLoggers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -133,6 +133,8 @@ int BaseDownloadProcedure::implantIdForStart()
 
 void BaseDownloadProcedure::run()
 {
+    // Before the field is taken: a note of taking it stays.
+    m_view.showNote({});
     m_view.takeImplantId();
     m_outcome = Outcome::Stopped;
     m_error.clear();
@@ -225,7 +227,9 @@ LoggerConnection::State BaseDownloadProcedure::statusReceived(const LoggerStatus
                                         "holds. The data cannot be read.")
                 .arg(m_total));
     }
-    KnownLoggers(m_context.folders).record(status, m_context.pump.currentDateTime());
+    const KnownLoggers known(m_context.folders);
+    if (!known.record(status, m_context.pump.currentDateTime()))
+        m_view.showNote(known.failureNote());
     m_file.emplace(m_context.folders, status.implantId(), status.loggerId());
     m_filePath = m_file->path();
     const RepositoryFile::Opened opened = m_file->open(status, &m_position);

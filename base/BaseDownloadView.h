@@ -21,6 +21,10 @@ public:
     virtual void setAnimation(bool running) = 0;
     // "Download Status:"
     virtual void setStatusText(const QString& text) = 0;
+    // A note on something beside the job that went wrong while the job itself
+    // went on (the list of the loggers read before could not be written);
+    // empty: none. Shown until the next run.
+    virtual void showNote(const QString& text) = 0;
     // "Time Since Last Packet:" and "Time Elapsed Since Started:"
     virtual void setTimeTexts(const QString& sinceLastPacket, const QString& sinceStart) = 0;
     virtual void setProgressRange(std::uint32_t maximum) = 0;

@@ -1,6 +1,6 @@
 #include "base/BaseReport.h"
 
-#include "app/TextLog.h"
+#include "logger/TextLog.h"
 
 QString BaseReport::loggerLine(std::span<const std::uint8_t> report, const QDateTime& time)
 {

@@ -1,10 +1,10 @@
 #include "base/BaseSettingsProcedure.h"
 #include <QCoreApplication>
 
-#include "app/KnownLoggers.h"
 #include "base/BaseSettingsView.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+#include "logger/KnownLoggers.h"
 #include "logger/StatusReport.h"
 
 namespace {
@@ -92,6 +92,8 @@ void BaseSettingsProcedure::setAnimation(bool running)
 
 void BaseSettingsProcedure::run()
 {
+    // Before the field is taken: a note of taking it stays.
+    m_view.showNote({});
     m_implantId = m_view.takeImplantId();
     m_form = clearedForm();
     m_view.showValues();
@@ -108,7 +110,9 @@ LoggerConnection::State BaseSettingsProcedure::statusReceived(const LoggerStatus
     m_form.applyStatus(status);
     m_view.showValues();
     m_lastStatus = status;
-    KnownLoggers(m_context.folders).record(status, m_context.pump.currentDateTime());
+    const KnownLoggers known(m_context.folders);
+    if (!known.record(status, m_context.pump.currentDateTime()))
+        m_view.showNote(known.failureNote());
     m_lastReport = StatusReport::write(m_context.folders, status, m_form.clock, m_form.loggingStart,
                                        m_context.pump.currentDateTime(),
                                        QString::fromLatin1(StatusReport::BaseFolderName));

@@ -18,6 +18,10 @@ public:
     virtual void setAnimation(bool running) = 0;
     // Shows the form's values in the shared settings fields and lamps.
     virtual void showValues() = 0;
+    // A note on something beside the job that went wrong while the job itself
+    // went on (the list of the loggers read before could not be written);
+    // empty: none. Shown until the next run.
+    virtual void showNote(const QString& text) = 0;
     // What the connection to the logger is doing while a read runs ("Waiting
     // for the logger of implant 7... 00:00:12"); empty when none runs.
     virtual void setConnectionText(const QString& text) = 0;

@@ -1,13 +1,13 @@
 #include "base/ReportWatch.h"
 #include <QCoreApplication>
 
-#include "app/TextLog.h"
 #include "base/BaseReport.h"
 #include "base/BaseReportReader.h"
 #include "base/ReportWatchView.h"
 #include "link/CommandCode.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+#include "logger/TextLog.h"
 
 namespace {
 

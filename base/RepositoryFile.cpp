@@ -1,8 +1,8 @@
 #include "base/RepositoryFile.h"
 
-#include "app/DataFolders.h"
-#include "app/TextLog.h"
 #include "data/DataFile.h"
+#include "logger/DataFolders.h"
+#include "logger/TextLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,12 +3,12 @@
 // the base station's own time stamps of the requests it received, beside the
 // floor the download's waits set (1 ms + 40 ms per 100 bytes).
 
-#include "app/DataFolders.h"
 #include "base/BaseDownloadProcedure.h"
 #include "base/BaseDownloadView.h"
 #include "bench/QuietPrompts.h"
 #include "link/QtPump.h"
 #include "link/SerialDeviceLink.h"
+#include "logger/DataFolders.h"
 #include "sim/LoggerStreamGenerator.h"
 #include "sim/PtyDeviceBridge.h"
 #include "sim/SimulatedBaseStation.h"
@@ -31,6 +31,7 @@ public:
     void setReadCaption(const QString&) override {}
     void setAnimation(bool) override {}
     void setStatusText(const QString&) override {}
+    void showNote(const QString&) override {}
     void setTimeTexts(const QString&, const QString&) override {}
     void setProgressRange(std::uint32_t) override {}
     void setProgress(std::uint32_t) override {}

@@ -5,7 +5,7 @@
 #include "data/CsvExport.h"
 #include "data/DataFile.h"
 #include "data/DataStreamDecoder.h"
-#include "data/PaneDrawing.h"
+#include "data/render/PaneDrawing.h"
 #include "sim/LoggerStreamGenerator.h"
 #include "sim/SimulatedLogger.h"
 

@@ -2,12 +2,12 @@
 // the logger's line rate (5760 bytes/s): the rate reached and the processor
 // time it costs.
 
-#include "app/DataFolders.h"
 #include "bench/QuietPrompts.h"
 #include "data/ReadDataProcedure.h"
 #include "data/ReadDataView.h"
 #include "link/QtPump.h"
 #include "link/SerialDeviceLink.h"
+#include "logger/DataFolders.h"
 #include "sim/LoggerStreamGenerator.h"
 #include "sim/PtyDeviceBridge.h"
 #include "sim/SimulatedLogger.h"
@@ -40,6 +40,7 @@ public:
     }
     void endProgress() override {}
     void showFileWritten(const QString&) override {}
+    void showNote(const QString&) override {}
     std::int64_t firstUs = -1, lastUs = 0;
     std::uint32_t firstStored = 0, lastStored = 0;
 

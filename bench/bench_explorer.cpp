@@ -3,9 +3,9 @@
 // finding the fever episodes, and the record table over millions of rows.
 
 #include "data/ExplorerData.h"
-#include "data/ExplorerPlotRenderer.h"
 #include "data/FeverEpisodes.h"
-#include "data/RecordTableModel.h"
+#include "data/render/ExplorerPlotRenderer.h"
+#include "data/render/RecordTableModel.h"
 #include "sim/LoggerStreamGenerator.h"
 #include "sim/SimulatedLogger.h"
 

@@ -1,8 +1,8 @@
 // Time from program start to a complete, painted main window in demo mode,
 // the way harvane starts (offscreen unless a display is set).
 
-#include "app/CMainFrame.h"
-#include "app/CVelmoraApp.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CVelmoraApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 //
 //   soak_surveillance [hours=24] [frame period ms=250]
 
-#include "app/DataFolders.h"
-#include "logger/COmbrelRepeaterConfigDlg.h"
+#include "logger/DataFolders.h"
+#include "logger/ui/COmbrelRepeaterConfigDlg.h"
 #include "sim/SimulatedDeviceLink.h"
 #include "sim/SimulatedLogger.h"
 #include "sim/SimulatedPump.h"

@@ -143,6 +143,7 @@ public:
     void setReadCaption(const QString&) override {}
     void setAnimation(bool) override {}
     void showValues() override {}
+    void showNote(const QString& text) override { m_cli.printNote(text, m_note); }
     void setConnectionText(const QString& text) override
     {
         // The waiting text counts the seconds: each kind is said once.
@@ -157,6 +158,7 @@ private:
     const CliContext& m_cli;
     int m_implant;
     QString m_lastKind;
+    QString m_note;
 };
 
 int baseStatus(const QCommandLineParser& parser, const CliContext& cli)
@@ -225,6 +227,13 @@ public:
     void setTimeTexts(const QString&, const QString&) override {}
     void setProgressRange(std::uint32_t) override {}
     void setProgress(std::uint32_t) override {}
+    void showNote(const QString& text) override
+    {
+        if (text.isEmpty())
+            return;
+        endLine();
+        m_cli.printNote(text, m_note);
+    }
     void setStatusText(const QString& text) override
     {
         // The waiting texts count the seconds: each kind is said once.
@@ -272,6 +281,7 @@ private:
     bool m_terminal;
     bool m_open = false;
     QString m_lastKind;
+    QString m_note;
     QElapsedTimer m_clock;
     std::uint32_t m_lastStored = 0;
 };

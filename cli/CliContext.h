@@ -62,4 +62,13 @@ struct CliContext {
         std::fprintf(err, "%s\n", printable(text).constData());
         std::fflush(err);
     }
+    // A view's note (see ReadDataView::showNote) on the error stream, said
+    // once: a status read again in the same command brings it again.
+    void printNote(const QString& text, QString& said) const
+    {
+        if (text.isEmpty() || text == said)
+            return;
+        said = text;
+        printError(text);
+    }
 };

@@ -5,8 +5,8 @@
 #include "cli/DataCliCommands.h"
 #include "data/CsvExport.h"
 #include "data/ExplorerData.h"
-#include "data/ExplorerPlotRenderer.h"
 #include "data/FeverEpisodes.h"
+#include "data/render/ExplorerPlotRenderer.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -95,12 +95,23 @@ int episodes(const QCommandLineParser& parser, const CliContext& cli)
     if (!document)
         return failure;
     const RecordIndex index(*document, pcClock());
-    for (const FeverEpisode& e : FeverEpisodes::find(index, criteria))
+    const std::vector<FeverEpisode> found = FeverEpisodes::find(index, criteria);
+    for (const FeverEpisode& e : found)
         cli.print(QStringLiteral("%1  %2  %3 h  %4 °C")
                       .arg(CivilTime::fromSeconds(e.start).toString(),
                            CivilTime::fromSeconds(e.end).toString())
                       .arg(e.hours(), 0, 'f', 2)
                       .arg(CsvExport::temperatureText(e.peakRaw)));
+    // Nothing printed would look like a command that did nothing. The line
+    // goes where the other notes go, so that the output stays one line per
+    // episode for scripts.
+    if (found.empty())
+        cli.printError(QCoreApplication::translate(
+                           "ExplorerCliCommands",
+                           "No fever episodes: the body temperature is never above %1 °C for %2 h "
+                           "or more.")
+                           .arg(criteria.aboveCelsius, 0, 'f', 1)
+                           .arg(QString::number(criteria.minimumSeconds / 3600.0)));
     return CliCommand::ExitOk;
 }
 

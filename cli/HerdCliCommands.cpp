@@ -1,6 +1,5 @@
 #include "cli/HerdCliCommands.h"
 
-#include "app/DataFolders.h"
 #include "base/RepositoryFile.h"
 #include "cli/CliRunner.h"
 #include "data/CivilTime.h"
@@ -8,6 +7,7 @@
 #include "herd/DataPackage.h"
 #include "herd/HerdStore.h"
 #include "herd/StoreLocation.h"
+#include "logger/DataFolders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -33,11 +33,13 @@ public:
             runStarted();
     }
     void appendLogLine(const QString& line) override { m_cli.print(line); }
+    void showNote(const QString& text) override { m_cli.printNote(text, m_note); }
 
     std::function<void()> runStarted;
 
 private:
     const CliContext& m_cli;
+    QString m_note;
 };
 
 // A port session with the settings procedure on it.

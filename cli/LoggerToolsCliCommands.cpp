@@ -57,6 +57,14 @@ public:
     }
     // The file is named on the output stream at the end.
     void showFileWritten(const QString&) override {}
+    void showNote(const QString& text) override
+    {
+        if (m_shown && !text.isEmpty()) {
+            std::fputc('\n', m_cli.err);
+            m_shown = false;
+        }
+        m_cli.printNote(text, m_note);
+    }
 
 private:
     void showLine(bool withTimeLeft)
@@ -101,6 +109,7 @@ private:
     bool m_shown = false;
     bool m_restWaiting = false;
     QElapsedTimer m_clock;
+    QString m_note;
     std::uint32_t m_stored = 0;
     std::uint32_t m_total = 0;
     double m_rate = 0;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/DataFolders.h"
 #include "cli/ConsolePrompts.h"
 #include "link/DeviceContext.h"
 #include "link/Exchange.h"
 #include "link/QtPump.h"
 #include "link/RoutingDeviceLink.h"
+#include "logger/DataFolders.h"
 #include "sim/SimulatedDeviceSet.h"
 
 struct CliContext;

@@ -6,11 +6,9 @@
 find_package(Qt6 6.4 QUIET COMPONENTS LinguistTools)
 
 # The installed programs look from their own folder, so a package can be
-# unpacked under any prefix.
+# unpacked under any prefix (app/Translations.cpp).
 file(RELATIVE_PATH HARVANE_TRANSLATIONS_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_DATADIR}/harvane/translations)
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/Translations.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  HARVANE_TRANSLATIONS_FROM_BINDIR="${HARVANE_TRANSLATIONS_FROM_BINDIR}")
 
 # Compiles .ts files into OUTPUT_DIR; the .qm paths land in OUT_VAR.
 function(harvane_compile_translations OUT_VAR OUTPUT_DIR)

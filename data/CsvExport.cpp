@@ -180,6 +180,69 @@ struct RangeConsumer {
     void endOfStream() {}
 };
 
+// Only the heart-rate groups dated in a range, each line as in the
+// heart-rate file.
+struct GroupRangeConsumer {
+    Output& groups;
+    std::int64_t from;
+    std::int64_t to;
+    IdAndDate groupDate;
+    bool inRange = false;
+
+    void recordBegins(int, CivilTime) {}
+    void recordEnds(const RecordValues&) {}
+    void groupBegins(int id, CivilTime date)
+    {
+        inRange = date.seconds() >= from && date.seconds() <= to;
+        if (!inRange)
+            return;
+        char* out = groups.grow(32);
+        groups.shrinkTo(groupDate.write(out, id, date));
+    }
+    void groupValue(int value)
+    {
+        if (!inRange)
+            return;
+        char* out = groups.grow(8);
+        *out++ = ',';
+        groups.shrinkTo(writeInt(out, value));
+    }
+    void groupEnds()
+    {
+        if (inRange)
+            groups.append("\r\n", 2);
+        inRange = false;
+    }
+    void endOfStream() {}
+};
+
+// One export file with only what is dated in a range: its header, the
+// lines `Consumer` writes, and the file's end.
+template <typename Consumer>
+bool writeInRange(const DataDocument& document, const QString& path, CivilTime pcClock,
+                  const char* header, std::int64_t from, std::int64_t to, QString* error)
+{
+    QSaveFile file(path);
+    auto fail = [&] {
+        if (error != nullptr)
+            *error =
+                QCoreApplication::translate("CsvExport", "Error: Can not write the export file %1!")
+                    .arg(path);
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail();
+    Output lines(file);
+    lines.append(header, std::strlen(header));
+    Consumer consumer{lines, from, to, {}};
+    DataStreamDecoder::decode(document, consumer, pcClock);
+    lines.append("\r", 1);
+    if (!lines.flush() || !file.commit())
+        return fail();
+    return true;
+}
+
 } // namespace
 
 QString CsvExport::exportPath(const QString& dataPath, const QString& kind)
@@ -303,23 +366,11 @@ int CsvExport::writeContents(const DataDocument& document, QIODevice& recordFile
 bool CsvExport::writeRecords(const DataDocument& document, const QString& path, CivilTime pcClock,
                              std::int64_t from, std::int64_t to, QString* error)
 {
-    QSaveFile file(path);
-    auto fail = [&] {
-        if (error != nullptr)
-            *error =
-                QCoreApplication::translate("CsvExport", "Error: Can not write the export file %1!")
-                    .arg(path);
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail();
-    Output records(file);
-    records.append(RecordHeader, std::strlen(RecordHeader));
-    RangeConsumer consumer{records, from, to, {}};
-    DataStreamDecoder::decode(document, consumer, pcClock);
-    records.append("\r", 1);
-    if (!records.flush() || !file.commit())
-        return fail();
-    return true;
+    return writeInRange<RangeConsumer>(document, path, pcClock, RecordHeader, from, to, error);
+}
+
+bool CsvExport::writeGroups(const DataDocument& document, const QString& path, CivilTime pcClock,
+                            std::int64_t from, std::int64_t to, QString* error)
+{
+    return writeInRange<GroupRangeConsumer>(document, path, pcClock, GroupHeader, from, to, error);
 }

@@ -45,6 +45,10 @@ public:
     // gives the record file byte for byte.
     static bool writeRecords(const DataDocument& document, const QString& path, CivilTime pcClock,
                              std::int64_t from, std::int64_t to, QString* error = nullptr);
+    // The heart-rate file's lines for the groups dated from `from` to `to`,
+    // in the same way: the whole range gives the heart-rate file.
+    static bool writeGroups(const DataDocument& document, const QString& path, CivilTime pcClock,
+                            std::int64_t from, std::int64_t to, QString* error = nullptr);
 
     // "%3.2f" of raw / 256 as printf writes it; returns the characters written
     // (at most 8).

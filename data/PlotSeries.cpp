@@ -333,10 +333,9 @@ QString PlotSeries::unit(PlotQuantity quantity)
     case PlotQuantity::Collar:
         return QStringLiteral("°C");
     case PlotQuantity::Activity:
+    case PlotQuantity::HeadDown: // the logger counts it in its own steps
     case PlotQuantity::HeadChanges:
         return QStringLiteral("count");
-    case PlotQuantity::HeadDown:
-        return {}; // the logger's own measure
     case PlotQuantity::HeartRate:
         return QStringLiteral("/min");
     }

@@ -1,9 +1,6 @@
 #include "data/ReadDataProcedure.h"
 #include <QCoreApplication>
 
-#include "app/DataFolders.h"
-#include "app/KnownLoggers.h"
-#include "app/TextLog.h"
 #include "data/DataFile.h"
 #include "data/PartialDataFile.h"
 #include "data/ReadDataView.h"
@@ -12,8 +9,11 @@
 #include "link/DeviceLink.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+#include "logger/DataFolders.h"
+#include "logger/KnownLoggers.h"
 #include "logger/LoggerCommands.h"
 #include "logger/LoggerStatus.h"
+#include "logger/TextLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -334,11 +334,13 @@ bool ReadDataProcedure::readData()
         return giveUp();
     }
     const LoggerStatus status(reply);
-    KnownLoggers(m_context.folders).record(status, m_context.pump.currentDateTime());
+    const KnownLoggers known(m_context.folders);
+    const bool listed = known.record(status, m_context.pump.currentDateTime());
     const std::uint32_t n = status.usedMemoryBytes();
     m_view.setProgressRange(n);
     m_view.showProgress(0, 0, n, 0);
     m_view.showSummary(summary(status.loggerId(), status.implantId(), status.usedMemoryPercent()));
+    m_view.showNote(listed ? QString() : known.failureNote());
     if (status.loggingOn()) {
         m_context.prompts.showMessage(QCoreApplication::translate(
             "ReadDataProcedure", "Please turn off logging before reading data!"));

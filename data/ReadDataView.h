@@ -22,6 +22,10 @@ public:
                               double bytesPerSecond) = 0;
     // The dump has ended (whole, stalled or aborted): no time is left.
     virtual void endProgress() = 0;
+    // A note on something beside the job that went wrong while the job itself
+    // went on (the list of the loggers read before could not be written);
+    // empty: none. Shown until the next run.
+    virtual void showNote(const QString& text) = 0;
     // Where the data file went; empty while there is none.
     virtual void showFileWritten(const QString& path) = 0;
     // After an Abort: what the logger still sends, while the procedure

@@ -18,6 +18,8 @@ struct LoggerSettings {
     std::uint16_t monthMask = 0;
     QTime vhfStart{0, 0, 0};
     QTime vhfStop{23, 59, 59};
+
+    bool operator==(const LoggerSettings&) const = default;
 };
 
 // The logger's status and settings commands over the direct link.

@@ -1,14 +1,14 @@
 #include "logger/LoggerSettingsProcedure.h"
 #include <QCoreApplication>
 
-#include "app/KnownLoggers.h"
-#include "app/TextLog.h"
 #include "link/CommandCode.h"
 #include "link/Pump.h"
 #include "link/UserPrompts.h"
+#include "logger/KnownLoggers.h"
 #include "logger/LoggerSettingsView.h"
 #include "logger/StatusReport.h"
 #include "logger/SurveillanceReader.h"
+#include "logger/TextLog.h"
 
 namespace {
 const QString NoLogger = Exchange::noCommunicationMessage(DeviceKind::Logger);
@@ -19,10 +19,46 @@ LoggerSettingsProcedure::LoggerSettingsProcedure(DeviceContext context, LoggerSe
       m_exchange(m_context.link, m_context.pump, m_context.prompts), m_commands(m_exchange)
 {}
 
+QString LoggerSettingsProcedure::writeOutcome(const LoggerSettings& sent,
+                                              const LoggerSettings& readBack, const QDateTime& at)
+{
+    const QString time = at.toString(QStringLiteral("HH:mm:ss"));
+    if (sent == readBack)
+        return QCoreApplication::translate(
+                   "LoggerSettingsProcedure",
+                   "Settings written at %1 and read back from the logger; its clock was set "
+                   "to this computer's time.")
+            .arg(time);
+    QStringList differences;
+    auto differs = [&](const char* what, int sentValue, int readValue) {
+        if (sentValue != readValue)
+            differences << QCoreApplication::translate("LoggerSettingsProcedure", "%1 %2 (sent %3)")
+                               .arg(QCoreApplication::translate("LoggerSettingsProcedure", what))
+                               .arg(readValue)
+                               .arg(sentValue);
+    };
+    differs(QT_TRANSLATE_NOOP("LoggerSettingsProcedure", "logger ID"), sent.loggerId,
+            readBack.loggerId);
+    differs(QT_TRANSLATE_NOOP("LoggerSettingsProcedure", "implant ID"), sent.implantId,
+            readBack.implantId);
+    differs(QT_TRANSLATE_NOOP("LoggerSettingsProcedure", "interval"), sent.intervalSeconds,
+            readBack.intervalSeconds);
+    if (sent.dayMask != readBack.dayMask || sent.monthMask != readBack.monthMask ||
+        sent.vhfStart != readBack.vhfStart || sent.vhfStop != readBack.vhfStop)
+        differences << QCoreApplication::translate("LoggerSettingsProcedure",
+                                                   "another VHF schedule");
+    return QCoreApplication::translate(
+               "LoggerSettingsProcedure",
+               "Settings sent at %1, but the logger reports %2. Check the values and write "
+               "again.")
+        .arg(time, differences.join(QStringLiteral(", ")));
+}
+
 void LoggerSettingsProcedure::reset()
 {
     m_form = LoggerSettingsForm{};
     m_running = false;
+    m_view.showOutcome({});
     m_view.reset();
     m_view.showValues();
 }
@@ -47,12 +83,16 @@ bool LoggerSettingsProcedure::readStatusOrReset(std::size_t drainChunk)
         return false;
     }
     m_status = LoggerStatus(reply);
-    KnownLoggers(m_context.folders).record(*m_status, m_context.pump.currentDateTime());
+    const KnownLoggers known(m_context.folders);
+    if (!known.record(*m_status, m_context.pump.currentDateTime()))
+        m_view.showNote(known.failureNote());
     return true;
 }
 
 bool LoggerSettingsProcedure::beginExchange(std::size_t drainChunk)
 {
+    m_view.showOutcome({});
+    m_view.showNote({});
     m_view.disableBusySet(true);
     if (!m_view.takeValues()) {
         reset();
@@ -94,10 +134,14 @@ bool LoggerSettingsProcedure::writeSettings()
         m_view.enableSurveillanceButtons();
         return false;
     }
-    m_commands.writeSettings(m_form.settingsToWrite(), m_context.pump.currentDateTime());
+    const LoggerSettings sent = m_form.settingsToWrite();
+    const QDateTime written = m_context.pump.currentDateTime();
+    m_commands.writeSettings(sent, written);
     m_view.setAnimation(false);
     m_exchange.pumpWait(100);
-    readSettings();
+    // The read that follows tells whether the logger took them.
+    if (readSettings())
+        m_view.showOutcome(writeOutcome(sent, m_form.settingsToWrite(), written));
     m_view.applyReadyRule();
     m_view.enableSurveillanceButtons();
     return true;

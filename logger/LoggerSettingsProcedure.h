@@ -53,6 +53,11 @@ public:
     // Back to the opening state.
     void reset();
 
+    // The sentence a write ends with: the settings the logger reports after
+    // it against those sent.
+    static QString writeOutcome(const LoggerSettings& sent, const LoggerSettings& readBack,
+                                const QDateTime& at);
+
 private:
     // The start of Read and Write: controls off, the fields taken, the
     // logger identified and its status read; false (dialog reset) otherwise.

@@ -26,4 +26,11 @@ public:
     virtual void setSurveillanceCaption(const QString& caption) = 0;
     // Appends a line to the surveillance list and selects it.
     virtual void appendLogLine(const QString& line) = 0;
+    // A note on something beside the job that went wrong while the job itself
+    // went on (the list of the loggers read before could not be written);
+    // empty: none. Shown until the next run.
+    virtual void showNote(const QString& text) = 0;
+    // What the last action came to, in a sentence shown in the window (empty:
+    // nothing to say). Where there is no window, nothing.
+    virtual void showOutcome(const QString& text) { Q_UNUSED(text); }
 };

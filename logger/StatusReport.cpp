@@ -1,9 +1,9 @@
 #include "logger/StatusReport.h"
 #include <QCoreApplication>
 
-#include "app/DataFolders.h"
-#include "app/TextLog.h"
+#include "logger/DataFolders.h"
 #include "logger/LoggerStatus.h"
+#include "logger/TextLog.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,8 +1,8 @@
 #include "logger/SurveillanceReader.h"
 
-#include "app/TextLog.h"
 #include "link/DeviceLink.h"
 #include "link/Pump.h"
+#include "logger/TextLog.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Writes the program's icon into an icon theme tree, one PNG per size:
 //   harvane-icons OUTDIR  ->  OUTDIR/hicolor/48x48/apps/org.harvane.Harvane.png, ...
 
-#include "app/WarningPicture.h"
+#include "app/render/WarningPicture.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -7,11 +7,11 @@
 // puts the next chunk at its offset and refuses what is not a data file
 // without touching it.
 
-#include "app/DataFolders.h"
 #include "base/BaseFrame.h"
 #include "base/Crc16.h"
 #include "base/RepositoryFile.h"
 #include "data/DataFile.h"
+#include "logger/DataFolders.h"
 #include "sim/SimulatedLogger.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -10,9 +10,9 @@
 #include "data/CsvExport.h"
 #include "data/DataFile.h"
 #include "data/DataStreamDecoder.h"
-#include "data/PaneDrawing.h"
 #include "data/PlotSeries.h"
 #include "data/RecordIndex.h"
+#include "data/render/PaneDrawing.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QFile>

@@ -7,11 +7,11 @@
 //
 //     harvane-fuzz-seeds FOLDER     (one folder of seeds per target in FOLDER)
 
-#include "app/DataFolders.h"
 #include "base/BaseReport.h"
 #include "base/RepositoryFile.h"
 #include "data/DataFile.h"
 #include "link/CommandCode.h"
+#include "logger/DataFolders.h"
 #include "sim/LoggerStreamGenerator.h"
 #include "sim/SimulatedBaseStation.h"
 #include "sim/SimulatedLogger.h"

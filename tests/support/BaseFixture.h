@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DataFolders.h"
+#include "logger/DataFolders.h"
 #include "sim/SimulatedBaseStation.h"
 #include "sim/SimulatedDeviceLink.h"
 #include "sim/SimulatedPump.h"

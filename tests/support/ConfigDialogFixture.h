@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DataFolders.h"
-#include "logger/COmbrelRepeaterConfigDlg.h"
+#include "logger/DataFolders.h"
+#include "logger/ui/COmbrelRepeaterConfigDlg.h"
 #include "sim/SimulatedBaseStation.h"
 #include "sim/SimulatedDeviceLink.h"
 #include "sim/SimulatedLogger.h"
@@ -9,10 +9,13 @@
 #include "tests/support/RecordingLink.h"
 #include "tests/support/ScriptedPrompts.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -64,3 +67,24 @@ struct ConfigDialogFixture : ::testing::Test {
         Q_EMIT field->editingFinished();
     }
 };
+
+// Starts a run with Space on `button` (focused in its shown, active window)
+// and, 1.5 s into the run, presses Space again on whatever has the focus
+// then - the button, if it kept it. Tells what the button showed meanwhile.
+struct KeyboardRun {
+    bool focusedDuring = false;
+    QString captionDuring;
+};
+inline KeyboardRun startAndStopWithSpace(QAbstractButton& button, SimulatedPump& pump)
+{
+    QApplication::setActiveWindow(button.window());
+    button.setFocus();
+    KeyboardRun run;
+    pump.at(pump.nowMs() + 1500, [&] {
+        run.focusedDuring = button.hasFocus();
+        run.captionDuring = button.text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    });
+    QTest::keyClick(&button, Qt::Key_Space);
+    return run;
+}

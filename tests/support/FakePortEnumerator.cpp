@@ -11,7 +11,8 @@ PortPresence FakePortEnumerator::presence(const QString& portName) const
 {
     if (m_undetermined)
         return PortPresence::Undetermined;
-    return m_names.contains(portName) ? PortPresence::Present : PortPresence::Absent;
+    return m_names.contains(portName) || m_unlisted.contains(portName) ? PortPresence::Present
+                                                                       : PortPresence::Absent;
 }
 
 void FakePortEnumerator::plug(const QString& name)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/HelpBackend.h"
 #include "app/HelpFiles.h"
-#include "app/HelpPopup.h"
-#include "app/HelpSystem.h"
-#include "app/HelpWindow.h"
+#include "app/render/HelpBackend.h"
+#include "app/ui/HelpPopup.h"
+#include "app/ui/HelpSystem.h"
+#include "app/ui/HelpWindow.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/CMainFrame.h"
-#include "app/DataFolders.h"
 #include "app/RecentFileList.h"
+#include "app/ui/CMainFrame.h"
 #include "link/RoutingDeviceLink.h"
 #include "logger/CLogger.h"
+#include "logger/DataFolders.h"
 #include "sim/SimulatedDeviceSet.h"
 #include "sim/SimulatedPump.h"
 #include "tests/support/FakePortEnumerator.h"
@@ -34,6 +34,7 @@ struct MainFrameFixture : ::testing::Test {
     DataFolders folders{dataRoot.path()};
     RecentFileList recent;
     bool withLogger = true;
+    bool demo = false; // as harvane --demo
     // Where the window looks for its help; unset, beside the test program
     // (where there is none).
     std::optional<HelpFiles> helpFiles;
@@ -50,6 +51,7 @@ struct MainFrameFixture : ::testing::Test {
                 services.helpFiles = *helpFiles;
             if (helpBackend)
                 services.helpBackend = *helpBackend;
+            services.demo = demo;
             frameHolder = std::make_unique<CMainFrame>(std::move(services));
         }
         return *frameHolder;

@@ -1,8 +1,0 @@
-#include "data/CVelmoraSecondSplitterView.h"
-
-#include "logger/CLogger.h"
-
-void CVelmoraSecondSplitterView::drawPane(CLogger& logger, QPainter& painter)
-{
-    logger.DrawHeartRatePane(painter, document());
-}
