@@ -119,11 +119,19 @@ public:
 
     // Whether the store has a table of that name (false also on an error).
     virtual bool hasTable(const QString& name) = 0;
-    // The store's tables, and a table's columns in their order (empty on an
+    // The store's tables in the order they were made (a table after those
+    // it refers to), and a table's columns in their order (empty on an
     // error): for code that must handle every table and column a later
     // schema version may add, such as a copy between stores.
     virtual QStringList tableNames() = 0;
     virtual QStringList columnNames(const QString& table) = 0;
+    // After rows were inserted with their own IDs: the IDs the database
+    // numbers itself continue beyond them (a server's sequences).
+    virtual bool continueIdsAfter(const QString& table)
+    {
+        (void)table;
+        return true;
+    }
 
     // The type name for a column of the schema; `Id` is an integer primary
     // key the database numbers itself.

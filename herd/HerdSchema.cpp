@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -153,6 +154,11 @@ int HerdSchema::version(HerdConnection& connection)
 
 HerdSchema::Result HerdSchema::prepare(HerdConnection& connection)
 {
+    return prepare(connection, CurrentVersion);
+}
+
+HerdSchema::Result HerdSchema::prepare(HerdConnection& connection, int wanted)
+{
     Result result;
     int found = version(connection);
     result.foundVersion = found;
@@ -164,14 +170,15 @@ HerdSchema::Result HerdSchema::prepare(HerdConnection& connection)
         result.outcome = Outcome::Newer;
         return result;
     }
-    while (found < CurrentVersion) {
+    wanted = std::min(wanted, CurrentVersion);
+    while (found < wanted) {
         if (!connection.beginWrite()) {
             result.error = connection.errorText();
             return result;
         }
         // Another program may have migrated while this one waited.
         found = version(connection);
-        if (found >= CurrentVersion || found < 0) {
+        if (found >= wanted || found < 0) {
             connection.rollback();
             if (found < 0) {
                 result.error = connection.errorText();

@@ -25,6 +25,9 @@ struct Result {
 // store at the same moment create it once: each migration runs in a write
 // transaction that checks the version again.
 Result prepare(HerdConnection& connection);
+// Brings the store only up to `version` (the tests make stores of earlier
+// versions this way).
+Result prepare(HerdConnection& connection, int version);
 
 // The version a store has (0 for an empty one); -1 when it cannot be read.
 int version(HerdConnection& connection);

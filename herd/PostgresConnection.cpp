@@ -1444,8 +1444,11 @@ bool PostgresConnection::hasTable(const QString& name)
 QStringList PostgresConnection::tableNames()
 {
     QStringList names;
+    // In the order they were made (partitions stand for their table).
     auto s = prepare(QStringLiteral(
-        "SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = ? ORDER BY tablename"));
+        "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+        "c.relnamespace WHERE n.nspname = ? AND c.relkind IN ('r', 'p') AND NOT c.relispartition "
+        "ORDER BY c.oid"));
     s->bindText(1, m_schema);
     while (s->next())
         names << s->textValue(0);
@@ -1462,6 +1465,32 @@ QStringList PostgresConnection::columnNames(const QString& table)
     while (s->next())
         names << s->textValue(0);
     return names;
+}
+
+bool PostgresConnection::continueIdsAfter(const QString& table)
+{
+    const QString name = QString::fromUtf8(quoted(m_schema) + '.' + quoted(table));
+    auto s = prepare(QStringLiteral(
+        "SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass(?) AND attnum "
+        "> 0 AND NOT attisdropped AND attidentity <> ''"));
+    s->bindText(1, name);
+    QStringList columns;
+    while (s->next())
+        columns << s->textValue(0);
+    if (!s->succeeded())
+        return false;
+    for (const QString& column : columns) {
+        const QString c = QString::fromUtf8(quoted(column));
+        auto set = prepare(
+            QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE(MAX(%1), 0) + 1, "
+                           "false) FROM %2")
+                .arg(c, QString::fromUtf8(quoted(table))));
+        set->bindText(1, name);
+        set->bindText(2, column);
+        if (!set->run())
+            return false;
+    }
+    return true;
 }
 
 bool PostgresConnection::mayWrite()

@@ -91,6 +91,7 @@ public:
     bool hasTable(const QString& name) override;
     QStringList tableNames() override;
     QStringList columnNames(const QString& table) override;
+    bool continueIdsAfter(const QString& table) override;
     [[nodiscard]] QString typeName(Type type) const override;
     [[nodiscard]] QString clusteredTableSuffix() const override { return {}; }
 

@@ -335,7 +335,7 @@ QStringList SqliteConnection::tableNames()
     QStringList names;
     auto statement = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY "
-                                            "name"));
+                                            "rowid"));
     while (statement && statement->next())
         names << statement->textValue(0);
     return names;

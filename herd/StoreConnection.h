@@ -14,4 +14,13 @@ namespace StoreConnection {
 std::unique_ptr<HerdConnection> open(const StoreLocation& location, bool create, QString* error,
                                      int connectMilliseconds = 0);
 
+// What a setting's "Test" button says of a store URL: whether the store can
+// be reached and what it holds, in one plain sentence. `create`: a store
+// that does not exist yet is made (its schema on a server, its file).
+struct Check {
+    bool ok = false;
+    QString message;
+};
+Check check(const QString& url, bool create = false, int connectMilliseconds = 0);
+
 } // namespace StoreConnection

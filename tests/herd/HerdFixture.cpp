@@ -3,6 +3,7 @@
 #include "herd/PostgresConnection.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
 
 namespace {
 
@@ -69,4 +70,73 @@ void herdTestDropStore(const std::string& backend, const QTemporaryDir& folder)
     if (connection)
         connection->execute(
             QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(herdTestSchema(folder)));
+}
+
+// All a user can see of a store: animals, deployments, downloads, daily
+// summaries and every record's time and body temperature.
+QString herdFingerprint(const QString& url, const QList<QByteArray>& sessions)
+{
+    QString error;
+    const auto location = StoreLocation::parse(url, &error);
+    auto opened = HerdStore::open(*location);
+    if (!opened.store)
+        return QStringLiteral("cannot open: ") + opened.error;
+    HerdStore& store = *opened.store;
+    QStringList lines;
+    for (const AnimalRow& a : store.animals()) {
+        lines << QStringLiteral("animal %1 %2").arg(a.name, a.earTag);
+        for (const DeploymentRow& d : a.deployments)
+            lines << QStringLiteral("  deployment %1 %2 %3 %4 %5 %6")
+                         .arg(d.loggerId)
+                         .arg(d.implantId)
+                         .arg(d.fromUtc)
+                         .arg(d.toUtc.value_or(-1))
+                         .arg(d.records)
+                         .arg(d.days);
+        const auto t = store.timeline(a.id);
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < t->recordCount(); ++i)
+            sum += t->recordUtc[i] * 7 + t->body[i];
+        lines << QStringLiteral("  timeline %1 %2 %3")
+                     .arg(t->recordCount())
+                     .arg(t->values.size())
+                     .arg(sum);
+    }
+    for (const DownloadRow& d : store.downloads())
+        lines << QStringLiteral("download %1 %2 %3 %4")
+                     .arg(d.sha256)
+                     .arg(d.records)
+                     .arg(d.newRecords)
+                     .arg(d.path);
+    for (const DaySummary& s : store.daySummaries(0, 100'000))
+        lines << QStringLiteral("day %1 %2 %3 %4")
+                     .arg(s.animalId)
+                     .arg(s.day)
+                     .arg(s.records)
+                     .arg(s.bodySumRaw);
+    // What the store holds of these sessions, with or without a download.
+    for (const QByteArray& status : sessions) {
+        const SessionCoverage c =
+            store.sessionCoverage(static_cast<std::uint8_t>(status[47]), status);
+        lines << QStringLiteral("session %1 %2").arg(c.known).arg(c.storedBytes);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+Finished run(const QString& program, const QStringList& arguments,
+             const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(300'000);
+    return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+Finished runHerd(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    return run(QStringLiteral(HARVANE_CLI_PATH), QStringList{QStringLiteral("herd")} + arguments,
+               environment);
 }

@@ -6,6 +6,7 @@
 #include "sim/LoggerStreamGenerator.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,24 @@ QString herdTestStoreUrl(const std::string& backend, const QTemporaryDir& folder
 
 // Removes the schema of a test's store from the server (nothing for SQLite).
 void herdTestDropStore(const std::string& backend, const QTemporaryDir& folder);
+
+// A program run to its end (at most five minutes).
+struct Finished {
+    int exitCode = -1;
+    bool crashed = false;
+    QString out;
+    QString err;
+};
+Finished run(const QString& program, const QStringList& arguments,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+// harvane-cli herd ARGUMENTS
+Finished runHerd(const QStringList& arguments,
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// All a user can see of a store: animals, deployments, downloads, daily
+// summaries, every record's time and body temperature, and what the store
+// holds of the given sessions (status blocks).
+QString herdFingerprint(const QString& url, const QList<QByteArray>& sessions = {});
 
 // Skips the test (or fails it where a server is required) when `backend`
 // is PostgreSQL and no server can be reached.
