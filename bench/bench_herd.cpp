@@ -6,6 +6,7 @@
 //
 //   bench_herd [--keep DIR]
 
+#include "bench/HerdBenchData.h"
 #include "data/CsvExport.h"
 #include "data/DataFile.h"
 #include "herd/HerdStore.h"
@@ -23,50 +24,9 @@
 
 #include <cstdio>
 
+using namespace HerdBench;
+
 namespace {
-
-double seconds(const QElapsedTimer& t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
-}
-
-std::uint8_t bcd(int v)
-{
-    return static_cast<std::uint8_t>((v / 10) * 16 + v % 10);
-}
-
-// A download of `stream` by logger `logger` with implant `implant`, started
-// at `start`.
-DataDocument download(const std::vector<std::uint8_t>& stream, std::size_t bytes, int logger,
-                      int implant, const QDateTime& start)
-{
-    SimulatedLogger::StatusBlock header = SimulatedLogger::typicalStatus();
-    const auto n = static_cast<std::uint32_t>(bytes);
-    for (int i = 0; i < 4; ++i)
-        header[20 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
-    header[46] = static_cast<std::uint8_t>(implant);
-    header[47] = static_cast<std::uint8_t>(logger);
-    const int fields[6] = {start.time().second(), start.time().minute(),
-                           start.time().hour(),   start.date().day(),
-                           start.date().month(),  start.date().year() - 2000};
-    for (int i = 0; i < 6; ++i)
-        header[53 + static_cast<std::size_t>(i)] = bcd(fields[i]);
-    QByteArray bytesOut(reinterpret_cast<const char*>(header.data()), 72);
-    bytesOut.append(reinterpret_cast<const char*>(stream.data()), static_cast<qsizetype>(bytes));
-    return DataDocument(bytesOut);
-}
-
-std::unique_ptr<HerdStore> openStore(const QString& path)
-{
-    QString error;
-    const auto location = StoreLocation::parse(QStringLiteral("sqlite:") + path, &error);
-    HerdStore::OpenOptions options;
-    options.timeZoneForNewStore = "Europe/Berlin";
-    auto opened = HerdStore::open(*location, options);
-    if (!opened.store)
-        std::fprintf(stderr, "%s\n", qPrintable(opened.error));
-    return std::move(opened.store);
-}
 
 qint64 storeBytes(const QString& path)
 {
@@ -126,7 +86,7 @@ int main(int argc, char* argv[])
     const QString storePath = QDir(dir).filePath(QStringLiteral("herd.sqlite"));
     double first = 0;
     {
-        auto store = openStore(storePath);
+        auto store = openStore(QStringLiteral("sqlite:") + storePath);
         if (!store)
             return 1;
         t.restart();
@@ -156,7 +116,7 @@ int main(int argc, char* argv[])
     std::printf("\n2. An animal's timeline of 12 monthly downloads of one session\n");
     {
         const QString path = QDir(dir).filePath(QStringLiteral("year.sqlite"));
-        auto store = openStore(path);
+        auto store = openStore(QStringLiteral("sqlite:") + path);
         // A year at a record a minute: about 9 MB of memory.
         const std::size_t month = 31 * 1440 * 17;
         double importing = 0;
@@ -184,85 +144,18 @@ int main(int argc, char* argv[])
     {
         const QString path = QDir(dir).filePath(QStringLiteral("herd2000.sqlite"));
         {
-            auto made = openStore(path);
+            auto made = openStore(QStringLiteral("sqlite:") + path);
         }
         QString error;
         auto db = SqliteConnection::open(path, false, &error);
-        db->beginWrite();
-        auto animal = db->prepare(QStringLiteral(
-            "INSERT INTO animal (id, name, ear_tag, notes, created_utc, automatic) VALUES (?, ?, "
-            "'', '', 0, 0)"));
-        auto deployment = db->prepare(QStringLiteral(
-            "INSERT INTO deployment (id, animal_id, logger_id, implant_id, from_utc, "
-            "from_automatic, records, days) VALUES (?, ?, ?, ?, 0, 0, 525600, 365)"));
-        // A session of a year and twelve downloads per animal.
-        auto session = db->prepare(QStringLiteral(
-            "INSERT INTO session (id, logger_id, logging_start, logging_start_time, implant_id, "
-            "interval_s, utc_offset_s, stream_bytes, records, undated_records, hr_values, "
-            "first_time, last_time) VALUES (?, ?, ?, ?, ?, 60, 3600, 9000000, 525600, 0, 0, ?, "
-            "?)"));
-        auto download = db->prepare(QStringLiteral(
-            "INSERT INTO download (session_id, implant_id, stream_bytes, file_bytes, sha256, "
-            "source, path, imported_utc, records, new_records) VALUES (?, ?, ?, ?, ?, 'base', "
-            "'x.bin', ?, 0, 0)"));
-        auto day = db->prepare(QStringLiteral(
-            "INSERT INTO day_summary VALUES (?, ?, 1440, 1400, 9700, 10200, 13720000, 500000, "
-            "16777215, 16777215, ?, ?, ?, ?, 9900)"));
-        const std::int64_t firstDay = 19723; // 2024-01-01
-        for (int a = 1; a <= 2000; ++a) {
-            animal->bindInt(1, a);
-            animal->bindText(2, QStringLiteral("Cow %1").arg(a, 4, 10, QLatin1Char('0')));
-            animal->run();
-            animal->reset();
-            deployment->bindInt(1, a);
-            deployment->bindInt(2, a);
-            deployment->bindInt(3, a % 256);
-            deployment->bindInt(4, a / 256);
-            deployment->run();
-            deployment->reset();
-            session->bindInt(1, a);
-            session->bindInt(2, a % 256);
-            session->bindText(3, QStringLiteral("2024-01-01 00:00:%1").arg(a / 256));
-            session->bindInt(4, 19723 * 86400);
-            session->bindInt(5, a / 256);
-            session->bindInt(6, 19723 * 86400);
-            session->bindInt(7, 20088 * 86400);
-            session->run();
-            session->reset();
-            for (int m = 1; m <= 12; ++m) {
-                download->bindInt(1, a);
-                download->bindInt(2, a / 256);
-                download->bindInt(3, m * 750000);
-                download->bindInt(4, m * 750000 + 81);
-                download->bindText(5, QStringLiteral("%1-%2").arg(a).arg(m));
-                download->bindInt(6, (19723 + 31 * m) * 86400);
-                download->run();
-                download->reset();
-            }
+        if (!db || !fillHerd(*db, 2000, 365)) {
+            std::printf("the herd could not be written: %s\n",
+                        qPrintable(db ? db->errorText() : error));
+            return 1;
         }
-        for (std::int64_t d = firstDay; d < firstDay + 365; ++d)
-            for (int a = 1; a <= 2000; ++a) {
-                day->bindInt(1, d);
-                day->bindInt(2, a);
-                day->bindInt(3, QRandomGenerator::global()->bounded(3));
-                day->bindInt(4, d * 86400);
-                day->bindInt(5, d * 86400 + 86340);
-                day->bindInt(6, d * 86400 + 86340);
-                day->run();
-                day->reset();
-            }
-        db->commit();
         db.reset();
-        auto store = openStore(path);
-        t.restart();
-        const auto animals = store->animals();
-        const double list = seconds(t);
-        t.restart();
-        const auto cells = store->daySummaries(firstDay, firstDay + 364);
-        const double map = seconds(t);
-        std::printf("   animals table: %zu animals in %.3f s; heat map: %zu days in %.3f s; "
-                    "together %.3f s (aim < 0.5 s)\n",
-                    animals.size(), list, cells.size(), map, list + map);
+        auto store = openStore(QStringLiteral("sqlite:") + path);
+        timeHerdViews(*store, 365);
     }
     return 0;
 }

@@ -7,6 +7,8 @@
 #include "herd/DataPackage.h"
 #include "herd/HerdStore.h"
 #include "herd/IcarExport.h"
+#include "herd/StoreConnection.h"
+#include "herd/StoreCopy.h"
 #include "herd/StoreLocation.h"
 #include "logger/DataFolders.h"
 
@@ -27,8 +29,11 @@ namespace {
 const QCommandLineOption storeOption(
     QStringLiteral("store"),
     QCoreApplication::translate("HerdCliCommands",
-                                "The herd store: sqlite:/path/herd.sqlite (default: "
-                                "HARVANE_STORE, else Herd/herd.sqlite in the data folder)."),
+                                "The herd store: sqlite:/path/herd.sqlite or "
+                                "postgresql://[USER@]HOST[:PORT]/DB[?schema=NAME] (a password "
+                                "from libpq's password file or environment, PGSERVICE and the "
+                                "service file too; default: HARVANE_STORE, else "
+                                "Herd/herd.sqlite in the data folder)."),
     QStringLiteral("URL"));
 const QCommandLineOption sourceOption(
     QStringLiteral("source"),
@@ -48,14 +53,15 @@ const QCommandLineOption fromOption(
     QCoreApplication::translate("HerdCliCommands",
                                 "deploy: when the animal began to wear the logger; export: the "
                                 "first moment exported. \"YYYY-MM-DD[ HH:MM[:SS]]\" in the "
-                                "store's time zone, or with Z for UTC."),
+                                "store's time zone, or with Z for UTC. copy: the store copied "
+                                "(a URL as for --store)."),
     QStringLiteral("TIME"));
 const QCommandLineOption toOption(
     QStringLiteral("to"),
     QCoreApplication::translate("HerdCliCommands",
                                 "deploy: when it stopped (default: still worn); export: the "
                                 "last moment exported, included (a date alone: the end of that "
-                                "day)."),
+                                "day). copy: the store copied into (a URL as for --store)."),
     QStringLiteral("TIME"));
 const QCommandLineOption
     outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
@@ -564,6 +570,71 @@ int deploy(Herd& herd)
     return CliCommand::ExitOk;
 }
 
+// The store that --store, HARVANE_STORE or the data folder names.
+std::optional<StoreLocation> storeLocation(Herd& herd)
+{
+    const QString dataRoot =
+        DataFolders::resolve(herd.cli.dataDir, DataFolders::programFolder()).root();
+    QString error;
+    auto location = StoreLocation::resolve(herd.parser.value(storeOption), dataRoot, &error);
+    if (!location)
+        herd.cli.printError(error);
+    return location;
+}
+
+int copyStore(Herd& herd)
+{
+    if (!herd.arguments.isEmpty() || !herd.parser.isSet(toOption))
+        return CliRunner::usage(
+            herd.cli, QCoreApplication::translate("HerdCliCommands",
+                                                  "herd copy needs --to URL (and --from URL, "
+                                                  "else the store --store names)"));
+    if (herd.parser.isSet(fromOption) && herd.parser.isSet(storeOption))
+        return CliRunner::usage(
+            herd.cli, QCoreApplication::translate("HerdCliCommands",
+                                                  "herd copy takes --from or --store, not both"));
+    QString error;
+    const auto from = herd.parser.isSet(fromOption)
+                          ? StoreLocation::parse(herd.parser.value(fromOption), &error)
+                          : storeLocation(herd);
+    if (!from) {
+        if (!error.isEmpty())
+            herd.cli.printError(error);
+        return CliCommand::ExitFailure;
+    }
+    const auto to = StoreLocation::parse(herd.parser.value(toOption), &error);
+    if (!to) {
+        herd.cli.printError(error);
+        return CliCommand::ExitFailure;
+    }
+    const StoreCopy::Result result = StoreCopy::copy(*from, *to);
+    if (!result.copied) {
+        herd.cli.printError(result.message);
+        return CliCommand::ExitFailure;
+    }
+    for (const QString& line : result.perTable)
+        herd.cli.print(line);
+    herd.cli.print(result.message);
+    return CliCommand::ExitOk;
+}
+
+int checkStore(Herd& herd)
+{
+    if (!herd.arguments.isEmpty())
+        return CliRunner::usage(herd.cli, QCoreApplication::translate(
+                                              "HerdCliCommands", "herd check takes no arguments"));
+    const auto location = storeLocation(herd);
+    if (!location)
+        return CliCommand::ExitFailure;
+    const StoreConnection::Check check = StoreConnection::check(location->url);
+    if (!check.ok) {
+        herd.cli.printError(check.message);
+        return CliCommand::ExitFailure;
+    }
+    herd.cli.print(check.message);
+    return CliCommand::ExitOk;
+}
+
 int timeZone(Herd& herd)
 {
     if (herd.arguments.size() > 1)
@@ -760,6 +831,8 @@ const std::vector<SubCommand>& subCommands()
         {"downloads", listDownloads, {}},
         {"export", exportPackage, {&animalOption, &fromOption, &toOption, &outputOption}},
         {"time-zone", timeZone, {}},
+        {"copy", copyStore, {&fromOption, &toOption}},
+        {"check", checkStore, {}},
     };
     return commands;
 }
@@ -772,7 +845,7 @@ int herd(const QCommandLineParser& parser, const CliContext& cli)
             cli, QCoreApplication::translate("HerdCliCommands",
                                              "herd needs a sub-command: import, animals, animal, "
                                              "deploy, deployments, downloads, export, time-zone, "
-                                             "alerts, ack or alert-settings"));
+                                             "alerts, ack, alert-settings, copy or check"));
     const QString name = arguments.takeFirst();
     const auto& commands = subCommands();
     const auto command = std::find_if(commands.begin(), commands.end(), [&](const SubCommand& c) {
@@ -818,7 +891,10 @@ void addHerdOptions(QCommandLineParser& parser)
             "alert-settings    the detectors' parameters as CSV [--set NAME=VALUE]... "
             "[--reset]\n"
             "animal NAME --pregnant --expected-calving DATE | --not-pregnant: for the "
-            "calving alert"),
+            "calving alert\n"
+            "copy --to URL     the whole store copied into an empty store or an earlier copy "
+            "of it, replacing that copy [--from URL, else the store]\n"
+            "check             whether the store can be reached, and what it holds"),
         QString::fromLatin1("SUB-COMMAND [ARGUMENTS]"));
     parser.addOption(storeOption);
     for (const QCommandLineOption* option : AllOptions)

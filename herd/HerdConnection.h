@@ -21,6 +21,9 @@
 // A prepared statement. Parameters count from 1, result columns from 0.
 class HerdStatement {
 public:
+    // What a result column of the current row holds.
+    enum class Value { Null, Integer, Real, Text, Blob };
+
     virtual ~HerdStatement() = default;
 
     virtual void bindNull(int index) = 0;
@@ -48,6 +51,7 @@ public:
     }
     [[nodiscard]] virtual bool succeeded() const = 0;
 
+    [[nodiscard]] virtual Value valueType(int column) const = 0;
     [[nodiscard]] virtual bool isNull(int column) const = 0;
     [[nodiscard]] virtual std::int64_t intValue(int column) const = 0;
     [[nodiscard]] virtual double doubleValue(int column) const = 0;
@@ -78,8 +82,10 @@ public:
 class HerdConnection {
 public:
     enum class Dialect { Sqlite, PostgreSql };
-    // The kind of the last error, for the words of the message.
-    enum class Failure { None, Busy, Full, ReadOnly, NotADatabase, Other };
+    // The kind of the last error, for the words of the message. Lost: the
+    // connection to a server broke or could not be made (what the open
+    // transaction had written is gone; the next transaction connects anew).
+    enum class Failure { None, Busy, Full, ReadOnly, NotADatabase, Lost, Other };
     // Column types the schema is written with.
     enum class Type { Id, Integer, Real, Text, Blob };
 
@@ -113,6 +119,19 @@ public:
 
     // Whether the store has a table of that name (false also on an error).
     virtual bool hasTable(const QString& name) = 0;
+    // The store's tables in the order they were made (a table after those
+    // it refers to), and a table's columns in their order (empty on an
+    // error): for code that must handle every table and column a later
+    // schema version may add, such as a copy between stores.
+    virtual QStringList tableNames() = 0;
+    virtual QStringList columnNames(const QString& table) = 0;
+    // After rows were inserted with their own IDs: the IDs the database
+    // numbers itself continue beyond them (a server's sequences).
+    virtual bool continueIdsAfter(const QString& table)
+    {
+        (void)table;
+        return true;
+    }
 
     // The type name for a column of the schema; `Id` is an integer primary
     // key the database numbers itself.

@@ -1,13 +1,24 @@
 #include "herd/HerdStorePrivate.h"
 
 #include "herd/HerdSchema.h"
-#include "herd/SqliteConnection.h"
+#include "herd/StoreConnection.h"
 #include "logger/LoggerStatus.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 using namespace HerdStoreDetail;
+
+namespace {
+
+// A file with the system's separators; a server's URL as it is.
+QString shownName(const HerdConnection& connection)
+{
+    return connection.dialect() == HerdConnection::Dialect::Sqlite
+               ? QDir::toNativeSeparators(connection.displayName())
+               : connection.displayName();
+}
+
+} // namespace
 
 // --- Opening ------------------------------------------------------------
 
@@ -23,41 +34,17 @@ HerdStore::~HerdStore()
 
 HerdStore::Opened HerdStore::open(const StoreLocation& location, const OpenOptions& options)
 {
-    if (location.kind == StoreLocation::Kind::PostgreSql)
-        return {nullptr, QCoreApplication::translate(
-                             "HerdStore",
-                             "The herd store %1 is on a PostgreSQL server, which this version of "
-                             "Harvane cannot reach yet.")
-                             .arg(location.url)};
-    const QString shown = QDir::toNativeSeparators(location.path);
-    const QFileInfo info(location.path);
-    if (info.exists() && !info.isFile())
-        return {nullptr,
-                QCoreApplication::translate("HerdStore", "The herd store %1 is not a file.")
-                    .arg(shown)};
-    if (!info.exists()) {
-        if (!options.create)
-            return {
-                nullptr,
-                QCoreApplication::translate("HerdStore", "There is no herd store %1.").arg(shown)};
-        if (!QDir().mkpath(info.absolutePath()))
-            return {nullptr, QCoreApplication::translate(
-                                 "HerdStore", "The folder of the herd store %1 cannot be made.")
-                                 .arg(shown)};
-    }
     QString error;
-    auto connection = SqliteConnection::open(location.path, options.create, &error);
+    auto connection = StoreConnection::open(location, options.create, &error);
     if (!connection)
-        return {nullptr,
-                QCoreApplication::translate("HerdStore", "The herd store %1 cannot be opened: %2")
-                    .arg(shown, error)};
+        return {nullptr, error};
     return open(std::move(connection), options);
 }
 
 HerdStore::Opened HerdStore::open(std::unique_ptr<HerdConnection> connection,
                                   const OpenOptions& options)
 {
-    const QString shown = QDir::toNativeSeparators(connection->displayName());
+    const QString shown = shownName(*connection);
     const HerdSchema::Result schema = HerdSchema::prepare(*connection);
     if (schema.outcome == HerdSchema::Outcome::Newer)
         return {nullptr, QCoreApplication::translate(
@@ -129,7 +116,7 @@ HerdStatement* HerdStore::statement(const QString& sql)
 
 QString HerdStore::storeFailure() const
 {
-    const QString shown = QDir::toNativeSeparators(m_connection->displayName());
+    const QString shown = shownName(*m_connection);
     switch (m_connection->failure()) {
     case HerdConnection::Failure::Full:
         return QCoreApplication::translate(
@@ -145,6 +132,11 @@ QString HerdStore::storeFailure() const
     case HerdConnection::Failure::ReadOnly:
         return QCoreApplication::translate("HerdStore", "The herd store %1 cannot be written to.")
             .arg(shown);
+    case HerdConnection::Failure::Lost:
+        return QCoreApplication::translate(
+                   "HerdStore",
+                   "The connection to the herd store %1 failed: %2. Nothing of this was stored.")
+            .arg(shown, m_connection->errorText());
     case HerdConnection::Failure::NotADatabase:
         return QCoreApplication::translate("HerdStore",
                                            "The herd store %1 is damaged or not a herd store.")

@@ -84,6 +84,21 @@ public:
     }
     [[nodiscard]] bool succeeded() const override { return m_state != State::Failed; }
 
+    [[nodiscard]] Value valueType(int column) const override
+    {
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            return Value::Integer;
+        case SQLITE_FLOAT:
+            return Value::Real;
+        case SQLITE_TEXT:
+            return Value::Text;
+        case SQLITE_BLOB:
+            return Value::Blob;
+        default:
+            return Value::Null;
+        }
+    }
     [[nodiscard]] bool isNull(int column) const override
     {
         return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
@@ -313,6 +328,29 @@ bool SqliteConnection::hasTable(const QString& name)
         return false;
     statement->bindText(1, name);
     return statement->next();
+}
+
+QStringList SqliteConnection::tableNames()
+{
+    QStringList names;
+    auto statement = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY "
+                                            "rowid"));
+    while (statement && statement->next())
+        names << statement->textValue(0);
+    return names;
+}
+
+QStringList SqliteConnection::columnNames(const QString& table)
+{
+    QStringList names;
+    auto statement = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
+    if (!statement)
+        return names;
+    statement->bindText(1, table);
+    while (statement->next())
+        names << statement->textValue(0);
+    return names;
 }
 
 QString SqliteConnection::typeName(Type type) const

@@ -34,6 +34,8 @@ public:
     std::unique_ptr<HerdBulkInsert> bulkInsert(const QString& table, const QStringList& columns,
                                                const QString& conflict) override;
     bool hasTable(const QString& name) override;
+    QStringList tableNames() override;
+    QStringList columnNames(const QString& table) override;
     [[nodiscard]] QString typeName(Type type) const override;
     [[nodiscard]] QString clusteredTableSuffix() const override
     {

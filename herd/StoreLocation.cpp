@@ -1,5 +1,7 @@
 #include "herd/StoreLocation.h"
 
+#include "herd/PostgresConnection.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -18,6 +20,14 @@ std::optional<StoreLocation> StoreLocation::parse(const QString& url, QString* e
     if (trimmed.startsWith(QLatin1String("postgresql://")) ||
         trimmed.startsWith(QLatin1String("postgres://"))) {
         location.kind = Kind::PostgreSql;
+        QString why;
+        const auto address = PostgresConnection::parseUrl(trimmed, &why);
+        if (!address)
+            return refuse(why);
+        location.server = address->conninfo;
+        location.schema = address->schema;
+        location.shown = address->shown;
+        location.connectSeconds = address->connectSeconds;
         return location;
     }
     QString path = trimmed;
@@ -38,6 +48,7 @@ std::optional<StoreLocation> StoreLocation::parse(const QString& url, QString* e
                 .arg(trimmed));
     location.kind = Kind::Sqlite;
     location.path = QDir::cleanPath(QDir(path).absolutePath());
+    location.shown = QDir::toNativeSeparators(location.path);
     return location;
 }
 

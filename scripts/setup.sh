@@ -12,6 +12,10 @@ packages=(
   # The herd store on SQLite's C API; the sqlite3 shell for checks and the
   # benchmark's comparison; strace for the tests that kill an import.
   libsqlite3-dev sqlite3 strace
+  # The herd store on a PostgreSQL server through libpq; the server itself
+  # (initdb, pg_ctl) and psql for the throw-away cluster the store tests and
+  # the benchmark run beside (scripts/with-postgres.sh; no service is used).
+  libpq-dev postgresql postgresql-client
   xvfb xauth imagemagick poppler-utils
   # Tests that kill a program at a chosen system call (fault injection).
   strace

@@ -5,4 +5,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh -DHARVANE_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --timeout 300 -j2
+# Beside a throw-away PostgreSQL server, so that the store tests run against
+# both backends. Where HARVANE_REQUIRE_POSTGRESQL=1 (CI), a PostgreSQL test
+# that finds no server fails instead of being skipped.
+scripts/with-postgres.sh ctest --test-dir build --output-on-failure --timeout 300 -j2

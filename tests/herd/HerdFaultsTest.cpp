@@ -12,76 +12,6 @@ namespace {
 
 const QDateTime March(QDate(2024, 3, 1), QTime(6, 0, 0));
 
-struct Finished {
-    int exitCode = -1;
-    bool crashed = false;
-    QString out;
-    QString err;
-};
-
-Finished run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    if (program.endsWith(QLatin1String("strace")))
-        process.setProcessEnvironment(tracedEnvironment());
-    process.start(program, arguments);
-    process.waitForFinished(300'000);
-    return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-// All a user can see of a store: animals, deployments, downloads, daily
-// summaries and every record's time and body temperature.
-QString fingerprint(const QString& url, const QList<QByteArray>& sessions = {})
-{
-    QString error;
-    const auto location = StoreLocation::parse(url, &error);
-    auto opened = HerdStore::open(*location);
-    if (!opened.store)
-        return QStringLiteral("cannot open: ") + opened.error;
-    HerdStore& store = *opened.store;
-    QStringList lines;
-    for (const AnimalRow& a : store.animals()) {
-        lines << QStringLiteral("animal %1 %2").arg(a.name, a.earTag);
-        for (const DeploymentRow& d : a.deployments)
-            lines << QStringLiteral("  deployment %1 %2 %3 %4 %5 %6")
-                         .arg(d.loggerId)
-                         .arg(d.implantId)
-                         .arg(d.fromUtc)
-                         .arg(d.toUtc.value_or(-1))
-                         .arg(d.records)
-                         .arg(d.days);
-        const auto t = store.timeline(a.id);
-        std::int64_t sum = 0;
-        for (std::size_t i = 0; i < t->recordCount(); ++i)
-            sum += t->recordUtc[i] * 7 + t->body[i];
-        lines << QStringLiteral("  timeline %1 %2 %3")
-                     .arg(t->recordCount())
-                     .arg(t->values.size())
-                     .arg(sum);
-    }
-    for (const DownloadRow& d : store.downloads())
-        lines << QStringLiteral("download %1 %2 %3 %4")
-                     .arg(d.sha256)
-                     .arg(d.records)
-                     .arg(d.newRecords)
-                     .arg(d.path);
-    for (const DaySummary& s : store.daySummaries(0, 100'000))
-        lines << QStringLiteral("day %1 %2 %3 %4")
-                     .arg(s.animalId)
-                     .arg(s.day)
-                     .arg(s.records)
-                     .arg(s.bodySumRaw);
-    // What the store holds of these sessions, with or without a download.
-    for (const QByteArray& status : sessions) {
-        const SessionCoverage c =
-            store.sessionCoverage(static_cast<std::uint8_t>(status[47]), status);
-        lines << QStringLiteral("session %1 %2").arg(c.known).arg(c.storedBytes);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
 class HerdFaults : public ::testing::Test {
 protected:
     QTemporaryDir folder;
@@ -122,7 +52,7 @@ TEST_F(HerdFaults, AnImportKilledAtAnyWriteLeavesTheStoreAsItWasBeforeOrWithAllO
         return QFile::copy(saved, storeFile);
     };
     const QList<QByteArray> sessions{big.header(8'000'000)};
-    const QString before = fingerprint(url, sessions);
+    const QString before = herdFingerprint(url, sessions);
     ASSERT_TRUE(before.endsWith(QStringLiteral("session 0 0")));
 
     const auto traced = [&](const QStringList& options) {
@@ -138,7 +68,7 @@ TEST_F(HerdFaults, AnImportKilledAtAnyWriteLeavesTheStoreAsItWasBeforeOrWithAllO
                 QStringLiteral("trace=pwrite64,fdatasync")});
     if (counted.exitCode != 0)
         GTEST_SKIP() << "strace cannot trace here: " << counted.err.toStdString();
-    const QString after = fingerprint(url, sessions);
+    const QString after = herdFingerprint(url, sessions);
     ASSERT_TRUE(after.contains(QStringLiteral("Implant 8 / Logger 13")));
     ASSERT_TRUE(after.endsWith(QStringLiteral("session 1 8000000")));
     QFile countFile(counts);
@@ -173,7 +103,7 @@ TEST_F(HerdFaults, AnImportKilledAtAnyWriteLeavesTheStoreAsItWasBeforeOrWithAllO
                                    QStringLiteral("-e"), QStringLiteral("trace=") + call,
                                    QStringLiteral("-e"), QStringLiteral("inject=") + injection});
         EXPECT_TRUE(f.crashed || f.exitCode == 137) << injection.toStdString();
-        const QString now = fingerprint(url, sessions);
+        const QString now = herdFingerprint(url, sessions);
         EXPECT_TRUE(now == before || now == after)
             << "killed at " << injection.toStdString() << " left:\n"
             << now.toStdString();
@@ -185,7 +115,7 @@ TEST_F(HerdFaults, AnImportKilledAtAnyWriteLeavesTheStoreAsItWasBeforeOrWithAllO
     // Put back after the last kill, the file goes in whole, and once.
     ASSERT_TRUE(restore());
     EXPECT_EQ(import({second}).exitCode, 0);
-    EXPECT_EQ(fingerprint(url, sessions), after);
+    EXPECT_EQ(herdFingerprint(url, sessions), after);
     EXPECT_TRUE(import({second}).out.contains(QStringLiteral(": 0 new records")));
 }
 
@@ -234,7 +164,13 @@ TEST_F(HerdFaults, AFullDiskFailsTheImportAndLeavesTheStoreAsItWas)
     EXPECT_EQ(read("later.status"), QStringLiteral("0")) << read("later.txt").toStdString();
 }
 
-TEST_F(HerdFaults, TwoImportersOfOverlappingDownloadsStoreEachRecordOnce)
+// Two importers on one store, of either backend.
+class HerdImporters : public HerdBackendTest {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, HerdImporters, ::testing::ValuesIn(herdTestBackends()),
+                         herdBackendName);
+
+TEST_P(HerdImporters, TwoImportersOfOverlappingDownloadsStoreEachRecordOnce)
 {
     const LoggerSession session(12, 7, March, 6'000'000, 1);
     const LoggerSession other(13, 8, March, 2'000'000, 2);
@@ -250,8 +186,7 @@ TEST_F(HerdFaults, TwoImportersOfOverlappingDownloadsStoreEachRecordOnce)
 
     for (int round = 0; round < 3; ++round) {
         QTemporaryDir storeFolder;
-        const QString store =
-            QStringLiteral("sqlite:") + storeFolder.filePath(QStringLiteral("herd.sqlite"));
+        const QString store = herdTestStoreUrl(GetParam(), storeFolder);
         QProcess one;
         QProcess two;
         const QStringList first = round == 1 ? QStringList{longer, third} : QStringList{shorter};
@@ -282,5 +217,7 @@ TEST_F(HerdFaults, TwoImportersOfOverlappingDownloadsStoreEachRecordOnce)
         ASSERT_TRUE(cow);
         EXPECT_EQ(opened.store->timeline(cow->id)->recordCount(), records);
         EXPECT_EQ(opened.store->animals().size(), 2U);
+        opened.store.reset();
+        herdTestDropStore(GetParam(), storeFolder);
     }
 }

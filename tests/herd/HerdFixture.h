@@ -6,6 +6,7 @@
 #include "sim/LoggerStreamGenerator.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,24 +15,87 @@
 #include <string>
 #include <vector>
 
-// The backends the store tests run against: SQLite always; a server
-// backend when HARVANE_TEST_POSTGRESQL names a database to use.
+// The backends the store tests run against: SQLite, and a PostgreSQL
+// server when HARVANE_TEST_PG_URL names one (scripts/with-postgres.sh starts
+// a throw-away server and sets it). Without a server the PostgreSQL cases
+// are skipped with the reason, or fail where HARVANE_REQUIRE_POSTGRESQL=1
+// (the CI script sets it).
 inline std::vector<std::string> herdTestBackends()
 {
-    std::vector<std::string> backends{"sqlite"};
-    if (!qEnvironmentVariableIsEmpty("HARVANE_TEST_POSTGRESQL"))
-        backends.push_back("postgresql");
-    return backends;
+    return {"sqlite", "postgresql"};
 }
 
-// A fresh, empty store of `backend` for one test: a new file in `folder`
-// for SQLite, the server named by HARVANE_TEST_POSTGRESQL otherwise.
-inline QString herdTestStoreUrl(const std::string& backend, const QTemporaryDir& folder)
+// "sqlite" and "postgresql" as the names of the cases.
+inline std::string herdBackendName(const ::testing::TestParamInfo<std::string>& info)
 {
-    if (backend == "postgresql")
-        return qEnvironmentVariable("HARVANE_TEST_POSTGRESQL");
-    return QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("herd.sqlite"));
+    return info.param;
 }
+
+inline bool herdTestServerRequired()
+{
+    return qEnvironmentVariable("HARVANE_REQUIRE_POSTGRESQL") == QLatin1String("1");
+}
+
+// Why the PostgreSQL cases cannot run here; empty when they can.
+QString herdTestServerProblem();
+
+// The schema a test's store lives in on the server: one per scratch folder.
+QString herdTestSchema(const QTemporaryDir& folder);
+
+// A fresh, empty store of `backend` for one test: a new file in `folder`
+// for SQLite, a new schema on the test server otherwise.
+QString herdTestStoreUrl(const std::string& backend, const QTemporaryDir& folder);
+
+// Removes the schema of a test's store from the server (nothing for SQLite).
+void herdTestDropStore(const std::string& backend, const QTemporaryDir& folder);
+
+// A program run to its end (at most five minutes).
+struct Finished {
+    int exitCode = -1;
+    bool crashed = false;
+    QString out;
+    QString err;
+};
+Finished run(const QString& program, const QStringList& arguments,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+// harvane-cli herd ARGUMENTS
+Finished runHerd(const QStringList& arguments,
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// All a user can see of a store: animals, deployments, downloads, daily
+// summaries, every record's time and body temperature, and what the store
+// holds of the given sessions (status blocks).
+QString herdFingerprint(const QString& url, const QList<QByteArray>& sessions = {});
+
+// Skips the test (or fails it where a server is required) when `backend`
+// is PostgreSQL and no server can be reached.
+#define HERD_SKIP_WITHOUT_SERVER(backend)                                                          \
+    do {                                                                                           \
+        if ((backend) == "postgresql") {                                                           \
+            const QString herdProblem = herdTestServerProblem();                                   \
+            if (!herdProblem.isEmpty()) {                                                          \
+                if (herdTestServerRequired())                                                      \
+                    FAIL() << herdProblem.toStdString();                                           \
+                GTEST_SKIP() << herdProblem.toStdString();                                         \
+            }                                                                                      \
+        }                                                                                          \
+    } while (false)
+
+// A test of one backend, with a scratch folder, its store's URL and the
+// store's schema removed afterwards.
+class HerdBackendTest : public ::testing::TestWithParam<std::string> {
+protected:
+    QTemporaryDir folder;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        HERD_SKIP_WITHOUT_SERVER(GetParam());
+    }
+    void TearDown() override { herdTestDropStore(GetParam(), folder); }
+    QString url() const { return herdTestStoreUrl(GetParam(), folder); }
+    QString path(const QString& name) const { return folder.filePath(name); }
+};
 
 // One logging session of one logger: a lifelike memory from the simulated
 // devices' generator, and downloads of any part of it as data files.
@@ -100,22 +164,28 @@ struct LoggerSession {
 // A fresh store of the backend under test, in the time zone of central
 // Europe (so that daylight saving time happens), with a scratch folder for
 // the data files.
-class HerdStoreTest : public ::testing::TestWithParam<std::string> {
+class HerdStoreTest : public HerdBackendTest {
 protected:
-    QTemporaryDir folder;
     std::unique_ptr<HerdStore> store;
 
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
+        HerdBackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         store = openStore();
         ASSERT_TRUE(store);
+    }
+    void TearDown() override
+    {
+        store.reset();
+        HerdBackendTest::TearDown();
     }
 
     std::unique_ptr<HerdStore> openStore(const QByteArray& zone = "Europe/Berlin")
     {
         QString error;
-        const auto location = StoreLocation::parse(herdTestStoreUrl(GetParam(), folder), &error);
+        const auto location = StoreLocation::parse(url(), &error);
         EXPECT_TRUE(location) << error.toStdString();
         if (!location)
             return nullptr;
@@ -125,8 +195,6 @@ protected:
         EXPECT_TRUE(opened.store) << opened.error.toStdString();
         return std::move(opened.store);
     }
-
-    QString path(const QString& name) const { return folder.filePath(name); }
 
     ImportResult import(const QString& file, const ImportOptions& options = {})
     {

@@ -46,7 +46,8 @@ HerdTimeline timelineOf(HerdStore& store, const AnimalRow& animal)
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Backends, HerdStoreTest, ::testing::ValuesIn(herdTestBackends()));
+INSTANTIATE_TEST_SUITE_P(Backends, HerdStoreTest, ::testing::ValuesIn(herdTestBackends()),
+                         herdBackendName);
 
 TEST_P(HerdStoreTest, TheSameFileTwiceIsStoredOnce)
 {
