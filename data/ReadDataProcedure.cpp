@@ -346,14 +346,8 @@ bool ReadDataProcedure::readData()
             "ReadDataProcedure", "Please turn off logging before reading data!"));
         return giveUp();
     }
-    if (n > DataFile::MaxDataBytes) {
-        // A damaged status: a buffer of that size would be refused on loading.
-        m_context.prompts.showMessage(
-            QCoreApplication::translate(
-                "ReadDataProcedure",
-                "The logger reports %1 bytes of data, more than any logger holds. The data "
-                "cannot be read.")
-                .arg(n));
+    if (const QString refusal = DataFile::refusedDataSize(n); !refusal.isEmpty()) {
+        m_context.prompts.showMessage(refusal);
         return giveUp();
     }
     // The data file is the only copy the download makes on the disk: it has
