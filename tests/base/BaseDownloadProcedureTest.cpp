@@ -1,14 +1,10 @@
 #include "base/BaseDownloadProcedure.h"
 #include "base/BaseDownloadView.h"
-#include "logger/DataFolders.h"
 #include "sim/SimulatedBaseStation.h"
-#include "sim/SimulatedDeviceLink.h"
-#include "sim/SimulatedPump.h"
-#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/ProcedureBench.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -53,35 +49,20 @@ struct RecordingBaseDownloadView final : BaseDownloadView {
     }
 };
 
-std::vector<std::uint8_t> pattern(std::size_t n)
-{
-    std::vector<std::uint8_t> bytes(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return bytes;
-}
-
-struct BaseDownloadProcedureFixture : ::testing::Test {
-    SimulatedPump pump{QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7))};
-    ScriptedPrompts prompts;
-    SimulatedBaseStation base;
-    SimulatedDeviceLink link{base, pump};
-    QTemporaryDir dataRoot;
-    DataFolders folders{dataRoot.path()};
+struct BaseDownloadProcedureFixture : ::testing::Test, ProcedureBench<SimulatedBaseStation> {
+    SimulatedBaseStation& base = device;
     RecordingBaseDownloadView view;
     std::optional<DataDocument> installed;
     std::unique_ptr<BaseDownloadProcedure> procedure;
 
-    BaseDownloadProcedureFixture()
+    BaseDownloadProcedureFixture() : ProcedureBench(QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)))
     {
-        link.open(QStringLiteral("sim:base"));
         base.setConnectDelayUs(300'000);
         base.logger().setClock(QDateTime(QDate(2024, 3, 3), QTime(8, 0, 0)), 0);
         base.logger().setClockFrozen(true);
         BaseDownloadProcedure::Hooks hooks;
         hooks.installData = [this](DataDocument data) { installed = std::move(data); };
-        procedure = std::make_unique<BaseDownloadProcedure>(
-            DeviceContext{link, pump, prompts, folders}, view, std::move(hooks));
+        procedure = std::make_unique<BaseDownloadProcedure>(context(), view, std::move(hooks));
     }
     // Presses the button (as a click inside the running wait) once
     // `condition` holds, looking every simulated millisecond.

@@ -1,16 +1,12 @@
 #include "data/ReadDataProcedure.h"
 #include "data/ReadDataView.h"
 #include "link/CommandCode.h"
-#include "logger/DataFolders.h"
-#include "sim/SimulatedDeviceLink.h"
 #include "sim/SimulatedLogger.h"
-#include "sim/SimulatedPump.h"
-#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/ProcedureBench.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -63,29 +59,15 @@ struct RecordingReadDataView final : ReadDataView {
     }
 };
 
-std::vector<std::uint8_t> pattern(std::size_t n)
-{
-    std::vector<std::uint8_t> bytes(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return bytes;
-}
-
-struct ReadDataProcedureFixture : ::testing::Test {
-    SimulatedPump pump{QDateTime(QDate(2021, 3, 3), QTime(14, 5, 9))};
-    ScriptedPrompts prompts;
-    SimulatedLogger logger;
-    SimulatedDeviceLink link{logger, pump};
-    QTemporaryDir dataRoot;
-    DataFolders folders{dataRoot.path()};
+struct ReadDataProcedureFixture : ::testing::Test, ProcedureBench<SimulatedLogger> {
+    SimulatedLogger& logger = device;
     RecordingReadDataView view;
     std::optional<DataDocument> installed;
     QString installedFile;
     std::unique_ptr<ReadDataProcedure> procedure;
 
-    ReadDataProcedureFixture()
+    ReadDataProcedureFixture() : ProcedureBench(QDateTime(QDate(2021, 3, 3), QTime(14, 5, 9)))
     {
-        link.open(QStringLiteral("sim:logger"));
         logger.status()[46] = 12; // implant
         logger.status()[47] = 7;  // logger
         ReadDataProcedure::Hooks hooks;
@@ -93,8 +75,7 @@ struct ReadDataProcedureFixture : ::testing::Test {
             installed = std::move(data);
             installedFile = path;
         };
-        procedure = std::make_unique<ReadDataProcedure>(DeviceContext{link, pump, prompts, folders},
-                                                        view, std::move(hooks));
+        procedure = std::make_unique<ReadDataProcedure>(context(), view, std::move(hooks));
     }
 };
 

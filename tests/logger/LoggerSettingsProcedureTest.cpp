@@ -1,16 +1,12 @@
 #include "logger/LoggerSettingsProcedure.h"
 #include "link/Exchange.h"
-#include "logger/DataFolders.h"
 #include "logger/LoggerSettingsView.h"
 #include "logger/StatusReport.h"
-#include "sim/SimulatedDeviceLink.h"
 #include "sim/SimulatedLogger.h"
-#include "sim/SimulatedPump.h"
-#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/ProcedureBench.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -46,19 +42,13 @@ struct RecordingSettingsView final : LoggerSettingsView {
     void showNote(const QString&) override {}
 };
 
-struct LoggerSettingsProcedureFixture : ::testing::Test {
-    SimulatedPump pump{QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7))};
-    ScriptedPrompts prompts;
-    SimulatedLogger logger;
-    SimulatedDeviceLink link{logger, pump};
-    QTemporaryDir dataRoot;
-    DataFolders folders{dataRoot.path()};
+struct LoggerSettingsProcedureFixture : ::testing::Test, ProcedureBench<SimulatedLogger> {
+    SimulatedLogger& logger = device;
     RecordingSettingsView view;
-    LoggerSettingsProcedure procedure{DeviceContext{link, pump, prompts, folders}, view};
+    LoggerSettingsProcedure procedure{context(), view};
 
-    LoggerSettingsProcedureFixture()
+    LoggerSettingsProcedureFixture() : ProcedureBench(QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)))
     {
-        link.open(QStringLiteral("sim:logger"));
         logger.setClock(QDateTime(QDate(2024, 3, 3), QTime(8, 0, 0)), 0);
     }
 };
