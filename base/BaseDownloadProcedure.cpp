@@ -218,15 +218,8 @@ LoggerConnection::State BaseDownloadProcedure::statusReceived(const LoggerStatus
 {
     m_status = status;
     m_total = status.usedMemoryBytes();
-    if (m_total > DataFile::MaxDataBytes) {
-        // A status no logger can have: asking for that many chunks would
-        // never end, and the file could not be opened afterwards.
-        return fail(
-            QCoreApplication::translate("BaseDownloadProcedure",
-                                        "The logger reports %1 bytes of data, more than any logger "
-                                        "holds. The data cannot be read.")
-                .arg(m_total));
-    }
+    if (const QString refusal = DataFile::refusedDataSize(m_total); !refusal.isEmpty())
+        return fail(refusal);
     const KnownLoggers known(m_context.folders);
     if (!known.record(status, m_context.pump.currentDateTime()))
         m_view.showNote(known.failureNote());

@@ -78,33 +78,35 @@ int status(const QCommandLineParser&, const CliContext& cli)
                                                         : CliCommand::ExitOk;
 }
 
-std::optional<int> rangedValue(const QCommandLineParser& parser, const QString& option, int high,
-                               const CliContext& cli, bool* usageError)
+// The option's value, checked by the rule of the dialog's field.
+std::optional<int> rangedValue(const QCommandLineParser& parser, const QString& option,
+                               LoggerSettingsForm::RangedField field, const CliContext& cli,
+                               bool* usageError)
 {
     if (!parser.isSet(option))
         return std::nullopt;
-    bool ok = false;
-    const int value = parser.value(option).toInt(&ok);
-    if (!ok || value < 0 || value > high) {
+    const auto typed = LoggerSettingsForm::typed(field, parser.value(option));
+    if (!typed.inRange) {
         CliRunner::usage(cli, QCoreApplication::translate("LoggerCliCommands",
                                                           "--%1 takes a whole number from 0 to %2")
                                   .arg(option)
-                                  .arg(high));
+                                  .arg(LoggerSettingsForm::maximum(field)));
         *usageError = true;
         return std::nullopt;
     }
-    return value;
+    return static_cast<int>(*typed.value);
 }
 
 int writeSettings(const QCommandLineParser& parser, const CliContext& cli)
 {
     bool usageError = false;
-    const auto loggerId = rangedValue(parser, QStringLiteral("logger-id"),
-                                      LoggerSettingsForm::MaxLoggerId, cli, &usageError);
-    const auto implantId = rangedValue(parser, QStringLiteral("implant-id"),
-                                       LoggerSettingsForm::MaxImplantId, cli, &usageError);
-    const auto interval = rangedValue(parser, QStringLiteral("interval-s"),
-                                      LoggerSettingsForm::MaxIntervalSeconds, cli, &usageError);
+    using Field = LoggerSettingsForm::RangedField;
+    const auto loggerId =
+        rangedValue(parser, QStringLiteral("logger-id"), Field::LoggerId, cli, &usageError);
+    const auto implantId =
+        rangedValue(parser, QStringLiteral("implant-id"), Field::ImplantId, cli, &usageError);
+    const auto interval =
+        rangedValue(parser, QStringLiteral("interval-s"), Field::IntervalSeconds, cli, &usageError);
     if (usageError)
         return CliCommand::ExitUsage;
     if (interval && *interval % 15 != 0)

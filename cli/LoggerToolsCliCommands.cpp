@@ -5,6 +5,7 @@
 #include "cli/PortSession.h"
 #include "data/ReadDataProcedure.h"
 #include "data/ReadDataView.h"
+#include "data/TransferText.h"
 #include "logger/EraseProcedure.h"
 #include "logger/FrequencyCalibrationProcedure.h"
 #include "logger/HeadThresholdProcedure.h"
@@ -69,16 +70,7 @@ public:
 private:
     void showLine(bool withTimeLeft)
     {
-        QString line = QCoreApplication::translate("LoggerToolsCliCommands", "%1 of %2 bytes")
-                           .arg(m_stored)
-                           .arg(m_total);
-        if (m_rate > 0) {
-            line += QCoreApplication::translate("LoggerToolsCliCommands", ", %1 bytes/s")
-                        .arg(static_cast<qint64>(m_rate));
-            if (withTimeLeft && m_stored < m_total)
-                line += QCoreApplication::translate("LoggerToolsCliCommands", ", %1 s left")
-                            .arg(static_cast<qint64>((m_total - m_stored) / m_rate));
-        }
+        const QString line = TransferText::describe(m_stored, m_total, m_rate, withTimeLeft);
         std::fprintf(m_cli.err, "\r%-70s", qPrintable(line));
         std::fflush(m_cli.err);
         m_shown = true;

@@ -11,6 +11,16 @@
 
 #include <cstring>
 
+QString DataFile::refusedDataSize(std::uint32_t reportedBytes)
+{
+    if (reportedBytes <= MaxDataBytes)
+        return {};
+    return QCoreApplication::translate("DataFile",
+                                       "The logger reports %1 bytes of data, more than any logger "
+                                       "holds. The data cannot be read.")
+        .arg(reportedBytes);
+}
+
 DataFile::Loaded DataFile::load(const QString& path)
 {
     // The set of a Save or an export is named by its record file.

@@ -19,6 +19,10 @@ public:
     static constexpr std::size_t SignatureSize = Signature.size();
     // No logger holds more; a larger N is a damaged or foreign file.
     static constexpr std::uint32_t MaxDataBytes = 67'104'864;
+    // A download is refused when the logger's status reports more than any
+    // logger holds (a damaged status: the chunks would never end, and the
+    // file could not be loaded): the message that says so, else empty.
+    static QString refusedDataSize(std::uint32_t reportedBytes);
 
     struct Loaded {
         std::optional<DataDocument> document;

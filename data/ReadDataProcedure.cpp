@@ -311,27 +311,61 @@ bool ReadDataProcedure::readData()
             QCoreApplication::translate("ReadDataProcedure", "Please choose a COM port first!"));
         return giveUp();
     }
-    // A full memory takes hours at the line rate: a place that cannot be
-    // written is found out now, not after the download.
-    QString folder;
-    if (!m_hooks.targetPath.isEmpty()) {
+    const QString folder = targetFolder();
+    if (folder.isEmpty())
+        return giveUp();
+    const std::optional<LoggerStatus> status = readStatus();
+    if (!status || !mayDownload(*status, folder))
+        return giveUp();
+    m_exchange.drainInput(200, 32);
+
+    // What arrives is kept on the disk as it comes, so that a crash or a
+    // power loss hours into a full memory keeps those hours.
+    Download download(*status);
+    {
         QString error;
-        if (!DataFile::checkWritable(m_hooks.targetPath, &error)) {
+        if (!beginPartial(download.partial, *status, download.buffer.left(DataDocument::HeaderSize),
+                          &error)) {
             m_context.prompts.showMessage(error);
             return giveUp();
         }
-        folder = QFileInfo(m_hooks.targetPath).absolutePath();
-    } else {
-        folder = dataFolder();
-        if (folder.isEmpty())
-            return giveUp();
     }
+    m_lastPartial = download.partial.path();
+    dump(download);
+    return finish(download);
+}
+
+ReadDataProcedure::Download::Download(const LoggerStatus& loggerStatus)
+    : status(loggerStatus), dataBytes(loggerStatus.usedMemoryBytes()),
+      buffer(static_cast<qsizetype>(DataDocument::HeaderSize + dataBytes),
+             static_cast<char>(MissingByte)),
+      received(DataDocument::HeaderSize)
+{
+    std::memcpy(buffer.data(), status.bytes().data(), DataDocument::HeaderSize);
+}
+
+QString ReadDataProcedure::targetFolder()
+{
+    // A full memory takes hours at the line rate: a place that cannot be
+    // written is found out now, not after the download.
+    if (m_hooks.targetPath.isEmpty())
+        return dataFolder();
+    QString error;
+    if (!DataFile::checkWritable(m_hooks.targetPath, &error)) {
+        m_context.prompts.showMessage(error);
+        return {};
+    }
+    return QFileInfo(m_hooks.targetPath).absolutePath();
+}
+
+std::optional<LoggerStatus> ReadDataProcedure::readStatus()
+{
     if (m_exchange.identify(DeviceKind::Logger) != IdentifyResult::Identified)
-        return giveUp();
+        return std::nullopt;
     const auto reply = LoggerCommands(m_exchange).readStatus(32);
     if (reply.empty()) {
         m_context.prompts.showMessage(Exchange::noCommunicationMessage(DeviceKind::Logger));
-        return giveUp();
+        return std::nullopt;
     }
     const LoggerStatus status(reply);
     const KnownLoggers known(m_context.folders);
@@ -341,20 +375,20 @@ bool ReadDataProcedure::readData()
     m_view.showProgress(0, 0, n, 0);
     m_view.showSummary(summary(status.loggerId(), status.implantId(), status.usedMemoryPercent()));
     m_view.showNote(listed ? QString() : known.failureNote());
+    return status;
+}
+
+bool ReadDataProcedure::mayDownload(const LoggerStatus& status, const QString& folder)
+{
     if (status.loggingOn()) {
         m_context.prompts.showMessage(QCoreApplication::translate(
             "ReadDataProcedure", "Please turn off logging before reading data!"));
-        return giveUp();
+        return false;
     }
-    if (n > DataFile::MaxDataBytes) {
-        // A damaged status: a buffer of that size would be refused on loading.
-        m_context.prompts.showMessage(
-            QCoreApplication::translate(
-                "ReadDataProcedure",
-                "The logger reports %1 bytes of data, more than any logger holds. The data "
-                "cannot be read.")
-                .arg(n));
-        return giveUp();
+    const std::uint32_t n = status.usedMemoryBytes();
+    if (const QString refusal = DataFile::refusedDataSize(n); !refusal.isEmpty()) {
+        m_context.prompts.showMessage(refusal);
+        return false;
     }
     // The data file is the only copy the download makes on the disk: it has
     // to fit before the logger starts sending, not hours later.
@@ -371,28 +405,15 @@ bool ReadDataProcedure::readData()
                 .arg(fileBytes)
                 .arg(shown(folder))
                 .arg(*available));
-        return giveUp();
+        return false;
     }
-    m_exchange.drainInput(200, 32);
+    return true;
+}
 
-    // Header, then N data bytes.
-    QByteArray buffer(static_cast<qsizetype>(DataDocument::HeaderSize + n),
-                      static_cast<char>(MissingByte));
-    std::memcpy(buffer.data(), status.bytes().data(), DataDocument::HeaderSize);
-    std::size_t received = DataDocument::HeaderSize;
-    const std::size_t full = buffer.size();
-
-    // What arrives is kept on the disk as it comes, so that a crash or a
-    // power loss hours into a full memory keeps those hours.
-    PartialDataFile partial;
-    {
-        QString error;
-        if (!beginPartial(partial, status, buffer.left(DataDocument::HeaderSize), &error)) {
-            m_context.prompts.showMessage(error);
-            return giveUp();
-        }
-    }
-    m_lastPartial = partial.path();
+void ReadDataProcedure::dump(Download& download)
+{
+    const std::uint32_t n = download.dataBytes;
+    const std::size_t full = download.buffer.size();
     std::int64_t nextCheckpointMs = m_context.pump.nowMs() + CheckpointMs;
     m_exchange.write({CommandCode::DumpMemory});
     m_exchange.pumpWait(1);
@@ -407,98 +428,116 @@ bool ReadDataProcedure::readData()
     const std::int64_t startUs = m_context.pump.nowUs();
     std::vector<std::uint8_t> chunk(ReadChunk);
     std::size_t lastRead = 0;
-    bool lost = false;
     do {
         m_exchange.pumpWait(1);
         if (m_exchange.linkLost()) {
-            lost = true;
+            download.lost = true;
             break;
         }
         lastRead = m_context.link.read(chunk);
-        const std::size_t fits = std::min(lastRead, full - received);
+        const std::size_t fits = std::min(lastRead, full - download.received);
         if (fits > 0) {
-            std::memcpy(buffer.data() + received, chunk.data(), fits);
-            partial.append(buffer.constData() + received, fits);
-            received += fits;
+            std::memcpy(download.buffer.data() + download.received, chunk.data(), fits);
+            download.partial.append(download.buffer.constData() + download.received, fits);
+            download.received += fits;
             idle = IdleTicks;
         }
         if (m_context.pump.nowMs() >= nextCheckpointMs) {
-            partial.checkpoint();
+            download.partial.checkpoint();
             nextCheckpointMs = m_context.pump.nowMs() + CheckpointMs;
         }
         m_bytesRead += lastRead;
+        const auto stored =
+            static_cast<std::uint32_t>(download.received - DataDocument::HeaderSize);
         const double elapsed = static_cast<double>(m_context.pump.nowUs() - startUs) / 1e6;
-        m_view.showProgress(
-            m_bytesRead, static_cast<std::uint32_t>(received - DataDocument::HeaderSize), n,
-            elapsed > 0.5 ? static_cast<double>(received - DataDocument::HeaderSize) / elapsed
-                          : 0.0);
-    } while ((received < full - 1 || lastRead > 0) && idle != 0 && !m_abort);
+        m_view.showProgress(m_bytesRead, stored, n, elapsed > 0.5 ? stored / elapsed : 0.0);
+    } while ((download.received < full - 1 || lastRead > 0) && idle != 0 && !m_abort);
     m_view.setAbortEnabled(false);
     timer->stop();
     m_view.endProgress();
 
-    const bool aborted = m_abort;
-    if (aborted && !lost) {
+    download.aborted = m_abort;
+    if (download.aborted && !download.lost) {
         m_restOfDump = n > m_bytesRead ? n - m_bytesRead : 0;
         m_restSinceUs = m_context.pump.nowUs();
     }
-    m_missing = static_cast<std::uint32_t>(full - received);
+    m_missing = static_cast<std::uint32_t>(full - download.received);
     // The last data byte is allowed to stay out; more than that did not arrive.
-    m_complete = !aborted && !lost && m_missing <= 1;
-    const DataDocument data(buffer);
-    const std::size_t arrived = received - DataDocument::HeaderSize;
+    m_complete = !download.aborted && !download.lost && m_missing <= 1;
+}
 
-    // The file is completed where it is and renamed: never copied.
-    QString error;
-    QString note;
-    const bool completed = partial.complete(n, MissingByte);
-    if (completed) {
-        m_lastFile = place(partial.path(), status, &note, &error);
-    } else {
-        error = cannotWrite(m_hooks.targetPath.isEmpty() ? defaultFilePath(status)
-                                                         : m_hooks.targetPath);
-        if (!partial.errorString().isEmpty())
-            error += QStringLiteral(" (%1)").arg(partial.errorString());
-    }
-    QString fallbackNote;
-    if (m_lastFile.isEmpty() && !m_hooks.targetPath.isEmpty()) {
-        // The chosen place failed after all: keep the download where
-        // downloads go anyway rather than lose it.
-        const QString fallback = saveToDataFolder(status, data);
-        if (!fallback.isEmpty()) {
-            fallbackNote = QCoreApplication::translate("ReadDataProcedure",
-                                                       "%1\nThe data were saved to %2 instead.")
-                               .arg(error, shown(fallback));
-            m_lastFile = fallback;
-        }
-    }
+bool ReadDataProcedure::finish(Download& download)
+{
+    const DataDocument data(download.buffer);
+    const Placed placed = placeFile(download, data);
     m_view.setBusy(false);
     // The data go to the document even when no file could be written: they
     // can still be saved elsewhere.
     m_hooks.installData(data, m_lastFile);
     if (m_lastFile.isEmpty()) {
-        if (m_hooks.files->exists(partial.path())) {
-            if (completed)
-                error +=
-                    QCoreApplication::translate("ReadDataProcedure", "\nThe data are kept in %1.")
-                        .arg(shown(partial.path()));
-            else
-                error += QCoreApplication::translate(
-                             "ReadDataProcedure",
-                             "\nWhat arrived and fitted on the disk, %1 of %2 data bytes, is "
-                             "kept in %3.")
-                             .arg(partial.dataBytes())
-                             .arg(n)
-                             .arg(shown(partial.path()));
-        }
-        m_context.prompts.showMessage(error);
+        m_context.prompts.showMessage(notWrittenMessage(download, placed));
         return false;
     }
     m_view.showFileWritten(m_lastFile);
-    if (!fallbackNote.isEmpty())
-        m_context.prompts.showMessage(fallbackNote);
+    if (!placed.fallbackNote.isEmpty())
+        m_context.prompts.showMessage(placed.fallbackNote);
+    reportShortfall(download, placed.note);
+    return true;
+}
+
+ReadDataProcedure::Placed ReadDataProcedure::placeFile(Download& download, const DataDocument& data)
+{
+    // The file is completed where it is and renamed: never copied.
+    Placed placed;
+    PartialDataFile& partial = download.partial;
+    placed.completed = partial.complete(download.dataBytes, MissingByte);
+    if (placed.completed) {
+        m_lastFile = place(partial.path(), download.status, &placed.note, &placed.error);
+    } else {
+        placed.error = cannotWrite(m_hooks.targetPath.isEmpty() ? defaultFilePath(download.status)
+                                                                : m_hooks.targetPath);
+        if (!partial.errorString().isEmpty())
+            placed.error += QStringLiteral(" (%1)").arg(partial.errorString());
+    }
+    if (m_lastFile.isEmpty() && !m_hooks.targetPath.isEmpty()) {
+        // The chosen place failed after all: keep the download where
+        // downloads go anyway rather than lose it.
+        const QString fallback = saveToDataFolder(download.status, data);
+        if (!fallback.isEmpty()) {
+            placed.fallbackNote = QCoreApplication::translate(
+                                      "ReadDataProcedure", "%1\nThe data were saved to %2 instead.")
+                                      .arg(placed.error, shown(fallback));
+            m_lastFile = fallback;
+        }
+    }
+    return placed;
+}
+
+QString ReadDataProcedure::notWrittenMessage(const Download& download, const Placed& placed) const
+{
+    const PartialDataFile& partial = download.partial;
+    QString error = placed.error;
+    if (!m_hooks.files->exists(partial.path()))
+        return error;
+    if (placed.completed)
+        return error +
+               QCoreApplication::translate("ReadDataProcedure", "\nThe data are kept in %1.")
+                   .arg(shown(partial.path()));
+    return error + QCoreApplication::translate(
+                       "ReadDataProcedure",
+                       "\nWhat arrived and fitted on the disk, %1 of %2 data bytes, is "
+                       "kept in %3.")
+                       .arg(partial.dataBytes())
+                       .arg(download.dataBytes)
+                       .arg(shown(partial.path()));
+}
+
+void ReadDataProcedure::reportShortfall(const Download& download, const QString& note)
+{
+    const std::uint32_t n = download.dataBytes;
+    const std::size_t arrived = download.received - DataDocument::HeaderSize;
     const QString kept = note.isEmpty() ? QString() : QStringLiteral("\n") + note;
-    if (lost) {
+    if (download.lost) {
         m_context.prompts.showMessage(
             Exchange::noCommunicationMessage(DeviceKind::Logger) +
             QCoreApplication::translate(
@@ -510,7 +549,7 @@ bool ReadDataProcedure::readData()
                 .arg(n)
                 .arg(m_missing) +
             kept);
-    } else if (aborted) {
+    } else if (download.aborted) {
         m_context.prompts.showMessage(
             QCoreApplication::translate(
                 "ReadDataProcedure",
@@ -530,5 +569,4 @@ bool ReadDataProcedure::readData()
                 .arg(n) +
             kept);
     }
-    return true;
 }

@@ -11,8 +11,11 @@
 #include <functional>
 #include <memory>
 
-class LoggerStatus;
-class PartialDataFile;
+#include "data/PartialDataFile.h"
+#include "logger/LoggerStatus.h"
+
+#include <optional>
+
 class ReadDataView;
 
 // Downloads a logger's whole used memory over the cable into a data file in
@@ -92,6 +95,42 @@ public:
     static QString summary(int loggerId, int implantId, float usedPercent);
 
 private:
+    // One download, from the status block to the file.
+    struct Download {
+        explicit Download(const LoggerStatus& loggerStatus);
+        LoggerStatus status;
+        std::uint32_t dataBytes; // N, as the status reports it
+        QByteArray buffer;       // header, then N data bytes, 0xFF until they come
+        std::size_t received;    // of the buffer, the header included
+        PartialDataFile partial; // where they go while they come
+        bool lost = false;
+        bool aborted = false;
+    };
+    // Where the data file went, or why it did not.
+    struct Placed {
+        bool completed = false; // the partial file holds the whole download
+        QString note;           // where an incomplete download went instead
+        QString error;
+        QString fallbackNote; // the chosen place failed; the data went to ReadData
+    };
+
+    // The phases of readData, in order.
+    // The folder the data file goes to; empty (with the message shown) when
+    // it cannot be written.
+    QString targetFolder();
+    // Identifies the logger and reads its status, shown in the dialog.
+    std::optional<LoggerStatus> readStatus();
+    // Refuses a logger that logs, a damaged size, a disk without room.
+    bool mayDownload(const LoggerStatus& status, const QString& folder);
+    // The dump, until every byte came, the logger fell silent, the user
+    // aborted or the port went away.
+    void dump(Download& download);
+    // The file, the document and what the user is told.
+    bool finish(Download& download);
+    Placed placeFile(Download& download, const DataDocument& data);
+    [[nodiscard]] QString notWrittenMessage(const Download& download, const Placed& placed) const;
+    void reportShortfall(const Download& download, const QString& note);
+
     bool giveUp();
     // A path as messages show it.
     [[nodiscard]] QString shown(const QString& path) const;

@@ -15,14 +15,15 @@ QString TransferText::duration(double seconds)
     return QStringLiteral("%1 s").arg(s);
 }
 
-QString TransferText::describe(std::uint64_t stored, std::uint64_t total, double bytesPerSecond)
+QString TransferText::describe(std::uint64_t stored, std::uint64_t total, double bytesPerSecond,
+                               bool withTimeLeft)
 {
     QString text =
         QCoreApplication::translate("TransferText", "%1 of %2 bytes").arg(stored).arg(total);
     if (bytesPerSecond > 0) {
         text += QCoreApplication::translate("TransferText", " · %1 bytes/s")
                     .arg(static_cast<qint64>(bytesPerSecond));
-        if (stored < total)
+        if (withTimeLeft && stored < total)
             text += QCoreApplication::translate("TransferText", " · %1 left")
                         .arg(duration(static_cast<double>(total - stored) / bytesPerSecond));
     }

@@ -79,3 +79,31 @@ int LoggerSettingsForm::intervalAfterArrow(int seconds, int step)
 {
     return std::clamp(seconds / 15 * 15 + 15 * step, 0, MaxIntervalSeconds);
 }
+
+int LoggerSettingsForm::maximum(RangedField field)
+{
+    switch (field) {
+    case RangedField::LoggerId:
+        return MaxLoggerId;
+    case RangedField::ImplantId:
+        return MaxImplantId;
+    case RangedField::IntervalSeconds:
+        return MaxIntervalSeconds;
+    }
+    return 0;
+}
+
+LoggerSettingsForm::TypedNumber LoggerSettingsForm::typed(RangedField field, const QString& text)
+{
+    TypedNumber number;
+    number.value = parseInteger(text);
+    number.inRange = number.value && *number.value >= 0 && *number.value <= maximum(field);
+    return number;
+}
+
+std::optional<qlonglong> LoggerSettingsForm::parseInteger(const QString& text)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class LoggerStatus;
 
@@ -56,4 +57,16 @@ struct LoggerSettingsForm {
     static int clampImplantId(int value);
     static int intervalAfterEdit(int seconds);
     static int intervalAfterArrow(int seconds, int step);
+
+    // The fields typed as whole numbers from 0 to a maximum: checked by the
+    // same rule in the settings dialog and on the command line.
+    enum class RangedField { LoggerId, ImplantId, IntervalSeconds };
+    struct TypedNumber {
+        std::optional<qlonglong> value; // empty: not a whole number
+        bool inRange = false;
+    };
+    static int maximum(RangedField field);
+    static TypedNumber typed(RangedField field, const QString& text);
+    // A decimal whole number as typed: blanks around it allowed, nothing else.
+    static std::optional<qlonglong> parseInteger(const QString& text);
 };

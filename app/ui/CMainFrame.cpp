@@ -69,6 +69,11 @@ QString chooseWithDialog(QWidget* parent, bool save, const QString& suggestion)
                : QString();
 }
 
+void setShortcuts(QAction* action, std::initializer_list<QKeySequence> keys)
+{
+    action->setShortcuts(QList<QKeySequence>(keys));
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(MainFrameServices services, QWidget* parent)
@@ -163,16 +168,22 @@ QAction* CMainFrame::addCommand(MainCommand which, const QString& label, const Q
 
 void CMainFrame::createActions()
 {
-    const QStyle* style = QApplication::style();
-    auto shortcuts = [](QAction* action, std::initializer_list<QKeySequence> keys) {
-        action->setShortcuts(QList<QKeySequence>(keys));
-    };
+    createFileActions();
+    createEditActions();
+    createViewActions();
+    createLoggerActions();
+    createBaseStationActions();
+    createHelpActions();
+    createWindowActions();
+}
 
-    // File
+void CMainFrame::createFileActions()
+{
+    const QStyle* style = QApplication::style();
     QAction* newFile =
         addCommand(MainCommand::New, tr("&New\tStrg+N"), tr("Create a new document"), tr("New"));
     newFile->setIcon(style->standardIcon(QStyle::SP_FileIcon));
-    shortcuts(newFile, {QKeySequence(Qt::CTRL | Qt::Key_N)});
+    setShortcuts(newFile, {QKeySequence(Qt::CTRL | Qt::Key_N)});
     connect(newFile, &QAction::triggered, this, [this] {
         if (saveModified())
             m_document->newDocument();
@@ -180,12 +191,12 @@ void CMainFrame::createActions()
     QAction* open = addCommand(MainCommand::Open, tr("Open...\tStrg+O"),
                                tr("Open an existing document"), tr("Open"));
     open->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
-    shortcuts(open, {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    setShortcuts(open, {QKeySequence(Qt::CTRL | Qt::Key_O)});
     connect(open, &QAction::triggered, this, &CMainFrame::fileOpen);
     QAction* save = addCommand(MainCommand::Save, tr("&Save\tStrg+S"),
                                tr("Save the active document"), tr("Save"));
     save->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
-    shortcuts(save, {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    setShortcuts(save, {QKeySequence(Qt::CTRL | Qt::Key_S)});
     connect(save, &QAction::triggered, this, &CMainFrame::fileSave);
     connect(addCommand(MainCommand::SaveAs, tr("Save &as..."),
                        tr("Save the active document with a new name")),
@@ -193,7 +204,7 @@ void CMainFrame::createActions()
     QAction* print = addCommand(MainCommand::Print, tr("&Print...\tStrg+P"),
                                 tr("Print the active document"), tr("Print"));
     print->setIcon(ToolbarIcons::print());
-    shortcuts(print, {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    setShortcuts(print, {QKeySequence(Qt::CTRL | Qt::Key_P)});
     connect(print, &QAction::triggered, this, [this] {
         // Printing belongs to the left pane, and works while it is active.
         if (m_active != m_left)
@@ -224,27 +235,34 @@ void CMainFrame::createActions()
     connect(addCommand(MainCommand::Exit, tr("&Exit"),
                        tr("Quit the application; prompts to save documents")),
             &QAction::triggered, this, &QWidget::close);
+}
 
-    // Edit: present, as users expect them, but there is nothing to edit.
+// Present, as users expect them, but there is nothing to edit.
+void CMainFrame::createEditActions()
+{
     QAction* undo =
         addCommand(MainCommand::Undo, tr("&Reverse\tStrg+Z"), tr("Undo the last action"));
-    shortcuts(undo,
-              {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    setShortcuts(undo,
+                 {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
     QAction* cut = addCommand(MainCommand::Cut, tr("&Cut\tStrg+X"),
                               tr("Cut the selection and put it on the Clipboard"), tr("Cut"));
     cut->setIcon(ToolbarIcons::cut());
-    shortcuts(cut, {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    setShortcuts(cut,
+                 {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     QAction* copy = addCommand(MainCommand::Copy, tr("&Copy\tStrg+C"),
                                tr("Copy the selection and put it on the Clipboard"), tr("Copy"));
     copy->setIcon(ToolbarIcons::copy());
-    shortcuts(copy, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    setShortcuts(copy,
+                 {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
     QAction* paste = addCommand(MainCommand::Paste, tr("&Paste\tStrg+V"),
                                 tr("Insert Clipboard contents"), tr("Paste"));
     paste->setIcon(ToolbarIcons::paste());
-    shortcuts(paste,
-              {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    setShortcuts(paste,
+                 {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+}
 
-    // View
+void CMainFrame::createViewActions()
+{
     QAction* toolbar =
         addCommand(MainCommand::ToggleToolbar, tr("&Toolbar"), tr("Show or hide the toolbar"));
     toolbar->setCheckable(true);
@@ -264,7 +282,11 @@ void CMainFrame::createActions()
     // Its toolbar button says what it is: the curve alone is not found.
     explorer->setIconText(tr("Explorer"));
     connect(explorer, &QAction::triggered, this, &CMainFrame::showDataExplorer);
+}
 
+// The COM port and the logger's dialogs.
+void CMainFrame::createLoggerActions()
+{
     // COM Port: only while the left pane is the active one.
     connect(addCommand(MainCommand::ChooseComPort, tr("Choose COM port"), tr("Choose COM port")),
             &QAction::triggered, this, [this] {
@@ -272,7 +294,6 @@ void CMainFrame::createActions()
                     chooseComPortDialog();
             });
 
-    // Logger
     connect(addCommand(MainCommand::ReadData, tr("Read Data"),
                        tr("Opens the Harvane – Read Data dialog."), tr("Read Logged Data")),
             &QAction::triggered, this,
@@ -300,8 +321,10 @@ void CMainFrame::createActions()
                     dialog.exec();
                 });
             });
+}
 
-    // Base Station
+void CMainFrame::createBaseStationActions()
+{
     connect(addCommand(MainCommand::BaseReadSettings, tr("Read Settings"),
                        tr("Opens the Harvane – Read Settings via Base Station dialog."),
                        tr("Read Settings")),
@@ -344,8 +367,11 @@ void CMainFrame::createActions()
                     dialog.exec();
                 });
             });
+}
 
-    // Help
+void CMainFrame::createHelpActions()
+{
+    const QStyle* style = QApplication::style();
     connect(addCommand(MainCommand::HelpTopics, tr("&Help Topics"), tr("List Help topics")),
             &QAction::triggered, this, [this] { m_help->showContents(); });
     QAction* windowHelp =
@@ -365,8 +391,11 @@ void CMainFrame::createActions()
     contextHelp->setIcon(ToolbarIcons::contextHelp());
     contextHelp->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     connect(contextHelp, &QAction::triggered, m_contextHelp, &ContextHelpMode::enter);
+}
 
-    // Expert toolbar, port toolbar and pane switching.
+// Expert toolbar, port toolbar and pane switching.
+void CMainFrame::createWindowActions()
+{
     connect(addCommand(MainCommand::ExpertMode, tr("Expert Mode"),
                        tr("Switch the expert functions on or off")),
             &QAction::triggered, this, &CMainFrame::toggleExpertMode);
@@ -515,12 +544,6 @@ void CMainFrame::guarded(const std::function<void()>& open)
         return;
     }
     open();
-}
-
-void CMainFrame::notBuiltYet(const QString& function)
-{
-    m_services.prompts.showMessage(
-        tr("%1 is not available in this version of Harvane yet.").arg(function));
 }
 
 void CMainFrame::choosePort(const QString& name, int listIndex)

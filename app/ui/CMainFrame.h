@@ -119,13 +119,20 @@ protected:
 
 private:
     void createActions();
+    // The steps of createActions, one per menu.
+    void createFileActions();
+    void createEditActions();
+    void createViewActions();
+    void createLoggerActions();
+    void createBaseStationActions();
+    void createHelpActions();
+    void createWindowActions();
     void createMenus();
     void createToolBars();
     void createStatusBar();
     QAction* addCommand(MainCommand which, const QString& label, const QString& statusTip = {},
                         const QString& toolTip = {});
     void guarded(const std::function<void()>& open);
-    void notBuiltYet(const QString& function);
     void closePort();
     void forgetLostPort();
     void fillPortList();

@@ -8,8 +8,6 @@
 
 #include <memory>
 
-class BusyAnimation;
-class LogListWidget;
 class QPushButton;
 
 // "Implant Surveillance": what the base station hears from implants, body
@@ -23,12 +21,6 @@ public:
     ~COmbrelRepeaterImplantSurveillanceDlg() override;
 
     [[nodiscard]] ReportWatch& watch() { return *m_watch; }
-    QPushButton* surveillanceButton() const { return m_controls.startButton(); }
-    QPushButton* deleteLogButton() const { return m_controls.deleteLogButton(); }
-    QPushButton* exitButton() const { return m_exit; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    LogListWidget* list() const { return m_controls.list(); }
-    BusyAnimation* animation() const { return m_controls.animation(); }
 
 private:
     void setControlsEnabled(bool enabled) override;

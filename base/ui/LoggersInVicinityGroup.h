@@ -10,8 +10,6 @@
 #include <memory>
 
 class BusyAnimation;
-class LogListWidget;
-class QPushButton;
 
 // "Loggers in vicinity", in both base-station dialogs that reach a logger:
 // the list of the loggers the base station hears, "Start Observation" and
@@ -26,9 +24,6 @@ public:
     ~LoggersInVicinityGroup() override;
 
     [[nodiscard]] ReportWatch& watch() { return *m_watch; }
-    QPushButton* startButton() const { return m_controls.startButton(); }
-    QPushButton* deleteLogButton() const { return m_controls.deleteLogButton(); }
-    LogListWidget* list() const { return m_controls.list(); }
     // The dialog's own run disables the group's buttons meanwhile.
     void setButtonsEnabled(bool enabled);
 

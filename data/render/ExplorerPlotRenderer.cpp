@@ -290,6 +290,8 @@ ExplorerPlotRenderer::Layout ExplorerPlotRenderer::layout(QSize size, std::int64
         out.panels.push_back(panel);
         top += height + spacing;
     }
+    for (Panel& panel : out.panels)
+        computeAxis(out, panel);
     return out;
 }
 
@@ -301,7 +303,7 @@ ExplorerPlotRenderer::Layout ExplorerPlotRenderer::render(QPainter& painter, QSi
     painter.setFont(m_options.font);
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     drawHeader(painter, size, out.from, out.to);
-    for (Panel& panel : out.panels)
+    for (const Panel& panel : out.panels)
         drawPanel(painter, out, panel);
     drawTimeAxis(painter, out);
 
@@ -462,7 +464,10 @@ void ExplorerPlotRenderer::drawTimeAxis(QPainter& painter, const Layout& layout)
     }
 }
 
-void ExplorerPlotRenderer::drawPanel(QPainter& painter, const Layout& layout, Panel& panel) const
+// The panel's value axis: the columns of its curves for the layout's range
+// and width, and ticks that hold them (for the body temperature, also the
+// fever threshold).
+void ExplorerPlotRenderer::computeAxis(const Layout& layout, Panel& panel) const
 {
     const QFontMetrics fm(m_options.font);
     const bool isBody = panel.quantities.front() == PlotQuantity::Body;
@@ -471,7 +476,8 @@ void ExplorerPlotRenderer::drawPanel(QPainter& painter, const Layout& layout, Pa
         if (k.quantities == panel.quantities)
             kind = &k;
 
-    std::vector<std::vector<PlotColumn>> columns;
+    std::vector<std::vector<PlotColumn>>& columns = panel.columns;
+    columns.clear();
     double low = INFINITY;
     double high = -INFINITY;
     for (const PlotQuantity q : panel.quantities) {
@@ -528,14 +534,40 @@ void ExplorerPlotRenderer::drawPanel(QPainter& painter, const Layout& layout, Pa
     const double room = (tickHigh - tickLow) * 0.03;
     panel.low = tickLow - room;
     panel.high = tickHigh + room;
+    panel.tickLow = tickLow;
+    panel.tickHigh = tickHigh;
+    panel.tickStep = step;
+}
 
+void ExplorerPlotRenderer::drawPanel(QPainter& painter, const Layout& layout,
+                                     const Panel& panel) const
+{
+    const bool isBody = panel.quantities.front() == PlotQuantity::Body;
     painter.fillRect(panel.rect, Qt::white);
     drawEpisodes(painter, layout, panel, false);
+    drawValueGrid(painter, layout, panel);
 
-    // Value grid and labels.
+    painter.save();
+    painter.setClipRect(panel.rect.adjusted(1, 1, -1, -1));
+    if (isBody)
+        drawThreshold(painter, panel);
+    for (std::size_t i = 0; i < panel.quantities.size(); ++i)
+        drawSeries(painter, layout, panel, panel.quantities[i], panel.columns[i]);
+    if (isBody)
+        drawEpisodes(painter, layout, panel, true);
+    painter.restore();
+    drawLegend(painter, panel);
+}
+
+// Value grid and labels, and the time grid with its day lines.
+void ExplorerPlotRenderer::drawValueGrid(QPainter& painter, const Layout& layout,
+                                         const Panel& panel) const
+{
+    const QFontMetrics fm(m_options.font);
+    const double step = panel.tickStep;
     QVector<QLineF> grid;
     painter.setFont(m_options.font);
-    for (double v = tickLow; v <= tickHigh + step * 0.001; v += step) {
+    for (double v = panel.tickLow; v <= panel.tickHigh + step * 0.001; v += step) {
         const double y = std::floor(panel.yFor(v)) + 0.5;
         if (y > panel.rect.top() + 1 && y < panel.rect.bottom())
             grid.append(QLineF(panel.rect.left(), y, panel.rect.right() + 1, y));
@@ -560,27 +592,27 @@ void ExplorerPlotRenderer::drawPanel(QPainter& painter, const Layout& layout, Pa
     painter.drawLines(grid);
     painter.setPen(QPen(DayGrid, 1));
     painter.drawLines(dayGrid);
+}
 
-    painter.save();
-    painter.setClipRect(panel.rect.adjusted(1, 1, -1, -1));
-    if (isBody) {
-        const double y = panel.yFor(m_options.criteria.aboveCelsius);
-        QPen dashed(Fever, 1.2, Qt::DashLine);
-        painter.setPen(dashed);
-        painter.drawLine(QPointF(panel.rect.left(), y), QPointF(panel.rect.right() + 1, y));
-        const QString text =
-            QStringLiteral("%1 °C").arg(m_options.criteria.aboveCelsius, 0, 'f', 1);
-        painter.drawText(QRectF(panel.rect.right() - fm.horizontalAdvance(text) - 8,
-                                y - fm.height() - 1, fm.horizontalAdvance(text) + 4, fm.height()),
-                         Qt::AlignRight | Qt::AlignBottom, text);
-    }
-    for (std::size_t i = 0; i < panel.quantities.size(); ++i)
-        drawSeries(painter, layout, panel, panel.quantities[i], columns[i]);
-    if (isBody)
-        drawEpisodes(painter, layout, panel, true);
-    painter.restore();
+// The fever threshold, a dashed line with its value.
+void ExplorerPlotRenderer::drawThreshold(QPainter& painter, const Panel& panel) const
+{
+    const QFontMetrics fm(m_options.font);
+    const double y = panel.yFor(m_options.criteria.aboveCelsius);
+    QPen dashed(Fever, 1.2, Qt::DashLine);
+    painter.setPen(dashed);
+    painter.drawLine(QPointF(panel.rect.left(), y), QPointF(panel.rect.right() + 1, y));
+    const QString text = QStringLiteral("%1 °C").arg(m_options.criteria.aboveCelsius, 0, 'f', 1);
+    painter.drawText(QRectF(panel.rect.right() - fm.horizontalAdvance(text) - 8,
+                            y - fm.height() - 1, fm.horizontalAdvance(text) + 4, fm.height()),
+                     Qt::AlignRight | Qt::AlignBottom, text);
+}
 
-    // The legend: what each colour is, with its unit.
+// The legend: what each colour is, with its unit.
+void ExplorerPlotRenderer::drawLegend(QPainter& painter, const Panel& panel) const
+{
+    const QFontMetrics fm(m_options.font);
+    const bool isBody = panel.quantities.front() == PlotQuantity::Body;
     QFont legendFont = m_options.font;
     painter.setFont(legendFont);
     const int pad = fm.height() / 4;

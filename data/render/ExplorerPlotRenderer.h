@@ -36,6 +36,12 @@ public:
         std::vector<PlotQuantity> quantities;
         double low = 0; // the axis, in °C or counts
         double high = 1;
+        // The labelled values: tickLow, tickLow + tickStep, ... tickHigh.
+        double tickLow = 0;
+        double tickHigh = 1;
+        double tickStep = 1;
+        // Per quantity, one column per pixel of the plot's width.
+        std::vector<std::vector<PlotColumn>> columns;
         [[nodiscard]] double yFor(double value) const;
     };
 
@@ -57,6 +63,10 @@ public:
 
     [[nodiscard]] const Options& options() const { return m_options; }
     void setOptions(Options options) { m_options = std::move(options); }
+
+    // Where everything goes for this size and time range, the value axes
+    // included: what render() draws, worked out without a painter.
+    [[nodiscard]] Layout layout(QSize size, std::int64_t from, std::int64_t to) const;
 
     // Draws the whole picture into (0, 0, size) and returns where it put
     // things. The time range is from `from` to `to`, seconds, both included.
@@ -84,10 +94,15 @@ public:
     static QString dayLabel(std::int64_t time, bool withYear);
 
 private:
-    [[nodiscard]] Layout layout(QSize size, std::int64_t from, std::int64_t to) const;
+    void computeAxis(const Layout& layout, Panel& panel) const;
     void drawHeader(QPainter& painter, QSize size, std::int64_t from, std::int64_t to) const;
     void drawTimeAxis(QPainter& painter, const Layout& layout) const;
-    void drawPanel(QPainter& painter, const Layout& layout, Panel& panel) const;
+    // A panel, in steps: background and episodes, grid, threshold, curves,
+    // legend.
+    void drawPanel(QPainter& painter, const Layout& layout, const Panel& panel) const;
+    void drawValueGrid(QPainter& painter, const Layout& layout, const Panel& panel) const;
+    void drawThreshold(QPainter& painter, const Panel& panel) const;
+    void drawLegend(QPainter& painter, const Panel& panel) const;
     void drawSeries(QPainter& painter, const Layout& layout, const Panel& panel,
                     PlotQuantity quantity, const std::vector<PlotColumn>& columns) const;
     void drawEpisodes(QPainter& painter, const Layout& layout, const Panel& panel,

@@ -86,6 +86,36 @@ CDataExplorerWnd::CDataExplorerWnd(CVelmoraDoc& document, DataExplorerServices s
     // The plot on top, the tables under it; episodes and figures beside.
     m_plot = new ExplorerPlotView(this);
     m_plot->setObjectName(QStringLiteral("ExplorerPlot"));
+    QWidget* lower = buildTables();
+    auto* left = new QSplitter(Qt::Vertical, this);
+    left->addWidget(m_plot);
+    left->addWidget(lower);
+    left->setStretchFactor(0, 3);
+    left->setStretchFactor(1, 2);
+    left->setChildrenCollapsible(false);
+    QWidget* side = buildSidePanel();
+    auto* main = new QSplitter(Qt::Horizontal, this);
+    main->addWidget(left);
+    main->addWidget(side);
+    main->setStretchFactor(0, 1);
+    main->setStretchFactor(1, 0);
+    main->setChildrenCollapsible(false);
+    setCentralWidget(main);
+
+    buildToolBar();
+    statusBar()->showMessage(
+        tr("Wheel: zoom   \u00B7   drag: move   \u00B7   Shift+drag or right drag: "
+           "zoom to a span   \u00B7   click: pick a record   \u00B7   double click: "
+           "show all"));
+    connectControls();
+    followDocument();
+    updateTitle();
+    reload();
+}
+
+// The record and heart-rate tables in their tabs, under the "Go to date" row.
+QWidget* CDataExplorerWnd::buildTables()
+{
     m_recordModel = new RecordTableModel(this);
     m_groupModel = new HeartRateTableModel(this);
     m_records = makeTable(m_recordModel, this);
@@ -126,14 +156,14 @@ CDataExplorerWnd::CDataExplorerWnd(CVelmoraDoc& document, DataExplorerServices s
     lowerColumn->setContentsMargins(0, 0, 0, 0);
     lowerColumn->addWidget(jump);
     lowerColumn->addWidget(m_tables);
+    connect(go, &QPushButton::clicked, this,
+            [this] { goToDate(fromDateTime(m_goToEdit->dateTime())); });
+    return lower;
+}
 
-    auto* left = new QSplitter(Qt::Vertical, this);
-    left->addWidget(m_plot);
-    left->addWidget(lower);
-    left->setStretchFactor(0, 3);
-    left->setStretchFactor(1, 2);
-    left->setChildrenCollapsible(false);
-
+// "Shown range" (the figures) and "Fever episodes", beside the plot.
+QWidget* CDataExplorerWnd::buildSidePanel()
+{
     auto* side = new QWidget(this);
     auto* sideColumn = new QVBoxLayout(side);
     auto* figures = new QGroupBox(tr("Shown range"), side);
@@ -162,17 +192,14 @@ CDataExplorerWnd::CDataExplorerWnd(CVelmoraDoc& document, DataExplorerServices s
     feverLayout->addWidget(m_episodeList);
     sideColumn->addWidget(figures);
     sideColumn->addWidget(feverBox, 1);
+    const int digit = m_records->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     side->setMinimumWidth(digit * 34);
+    return side;
+}
 
-    auto* main = new QSplitter(Qt::Horizontal, this);
-    main->addWidget(left);
-    main->addWidget(side);
-    main->setStretchFactor(0, 1);
-    main->setStretchFactor(1, 0);
-    main->setChildrenCollapsible(false);
-    setCentralWidget(main);
-
-    // Range, fever criteria, exports and printing.
+// Range, fever criteria, exports and printing.
+void CDataExplorerWnd::buildToolBar()
+{
     QToolBar* bar = addToolBar(tr("Explorer"));
     bar->setObjectName(QStringLiteral("ExplorerToolBar"));
     bar->setMovable(false);
@@ -248,12 +275,12 @@ CDataExplorerWnd::CDataExplorerWnd(CVelmoraDoc& document, DataExplorerServices s
     print->setMenu(printMenu);
     print->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(print);
+}
 
-    statusBar()->showMessage(
-        tr("Wheel: zoom   \u00B7   drag: move   \u00B7   Shift+drag or right drag: "
-           "zoom to a span   \u00B7   click: pick a record   \u00B7   double click: "
-           "show all"));
-
+// The plot, the range and criteria fields, the episode list and the tables
+// answer one another.
+void CDataExplorerWnd::connectControls()
+{
     m_statisticsTimer = new QTimer(this);
     m_statisticsTimer->setSingleShot(true);
     m_statisticsTimer->setInterval(60);
@@ -279,8 +306,6 @@ CDataExplorerWnd::CDataExplorerWnd(CVelmoraDoc& document, DataExplorerServices s
     auto criteriaEdited = [this] { updateEpisodes(); };
     connect(m_threshold, &QDoubleSpinBox::valueChanged, this, criteriaEdited);
     connect(m_minimumHours, &QDoubleSpinBox::valueChanged, this, criteriaEdited);
-    connect(go, &QPushButton::clicked, this,
-            [this] { goToDate(fromDateTime(m_goToEdit->dateTime())); });
     connect(m_goToEdit, &QDateTimeEdit::editingFinished, this,
             [this] { goToDate(fromDateTime(m_goToEdit->dateTime())); });
     connect(m_episodeList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -299,8 +324,11 @@ CDataExplorerWnd::CDataExplorerWnd(CVelmoraDoc& document, DataExplorerServices s
         if (m_data && index.isValid())
             m_plot->centreOn(m_data->index().groupTime(m_groupModel->groupAt(index.row())));
     });
+}
 
-    // The window follows the document.
+// The window follows the document.
+void CDataExplorerWnd::followDocument()
+{
     connect(&m_document, &CVelmoraDoc::dataChanged, this, [this] {
         m_stale = true;
         if (isVisible())
@@ -312,8 +340,6 @@ CDataExplorerWnd::CDataExplorerWnd(CVelmoraDoc& document, DataExplorerServices s
             reload();
     });
     connect(&m_document, &CVelmoraDoc::titleChanged, this, &CDataExplorerWnd::updateTitle);
-    updateTitle();
-    reload();
 }
 
 CDataExplorerWnd::~CDataExplorerWnd() = default;

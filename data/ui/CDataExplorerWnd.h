@@ -97,6 +97,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The steps of the constructor.
+    QWidget* buildTables();
+    QWidget* buildSidePanel();
+    void buildToolBar();
+    void connectControls();
+    void followDocument();
+
     void reload();
     void updateTitle();
     void updateEpisodes();

@@ -1,5 +1,6 @@
 #include "data/ui/COmbrelRepeaterDataReadDlg.h"
 
+#include "data/TransferText.h"
 #include "logger/DataFolders.h"
 #include "widgets/BusyAnimation.h"
 
@@ -16,24 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
-
-namespace {
-
-QString duration(double seconds)
-{
-    const auto s = static_cast<qint64>(seconds + 0.5);
-    if (s >= 3600)
-        return QCoreApplication::translate("COmbrelRepeaterDataReadDlg", "%1 h %2 min")
-            .arg(s / 3600)
-            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'));
-    if (s >= 60)
-        return QCoreApplication::translate("COmbrelRepeaterDataReadDlg", "%1 min %2 s")
-            .arg(s / 60)
-            .arg(s % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1 s").arg(s);
-}
-
-} // namespace
 
 COmbrelRepeaterDataReadDlg::COmbrelRepeaterDataReadDlg(DeviceContext context,
                                                        ReadDataProcedure::Hooks hooks,
@@ -179,13 +162,7 @@ void COmbrelRepeaterDataReadDlg::endProgress()
 
 QString COmbrelRepeaterDataReadDlg::progressLine(bool withTimeLeft) const
 {
-    QString text = tr("%1 of %2 bytes").arg(m_stored).arg(m_total);
-    if (m_rate > 0) {
-        text += tr(" · %1 bytes/s").arg(static_cast<qint64>(m_rate));
-        if (withTimeLeft && m_stored < m_total)
-            text += tr(" · %1 left").arg(duration((m_total - m_stored) / m_rate));
-    }
-    return text;
+    return TransferText::describe(m_stored, m_total, m_rate, withTimeLeft);
 }
 
 void COmbrelRepeaterDataReadDlg::showFileWritten(const QString& path)

@@ -22,15 +22,6 @@ public:
     explicit COmbrelRepeaterFreqCalibDlg(DeviceContext context, QWidget* parent = nullptr);
     ~COmbrelRepeaterFreqCalibDlg() override;
 
-    QPushButton* logButton() const { return m_controls.startButton(); }
-    QPushButton* deleteLogButton() const { return m_controls.deleteLogButton(); }
-    QPushButton* addButton() const { return m_add; }
-    QPushButton* resetButton() const { return m_reset; }
-    QPushButton* readButton() const { return m_read; }
-    QPushButton* exitButton() const { return m_exit; }
-    QLineEdit* offsetField() const { return m_offset; }
-    LogListWidget* list() const { return m_controls.list(); }
-    BusyAnimation* animation() const { return m_controls.animation(); }
     [[nodiscard]] FrequencyCalibrationProcedure& procedure() { return *m_procedure; }
 
     void accept() override;

@@ -67,14 +67,6 @@ void setLamp(CLed* lamp, LoggerSettingsForm::Lamp state)
     }
 }
 
-// A decimal integer as typed: surrounding blanks are allowed, nothing else.
-std::optional<qlonglong> parseInteger(const QString& text)
-{
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
 bool fieldError(UserPrompts& prompts, QLineEdit* field, const QString& message)
 {
     prompts.showMessage(message);
@@ -248,33 +240,34 @@ LoggerSettingsPanel::LoggerSettingsPanel(QWidget* parent)
 bool LoggerSettingsPanel::takeValues(LoggerSettingsForm& form, UserPrompts& prompts)
 {
     // In field order; the first field that breaks its rule stops the rest.
+    using Field = LoggerSettingsForm::RangedField;
     const struct {
         QLineEdit* field;
         int* target;
-        int low;
-        int high;
+        Field rule;
     } ranged[] = {
-        {m_loggerId, &form.loggerId, 0, LoggerSettingsForm::MaxLoggerId},
-        {m_implantId, &form.implantId, 0, LoggerSettingsForm::MaxImplantId},
-        {m_interval, &form.intervalSeconds, 0, LoggerSettingsForm::MaxIntervalSeconds},
+        {m_loggerId, &form.loggerId, Field::LoggerId},
+        {m_implantId, &form.implantId, Field::ImplantId},
+        {m_interval, &form.intervalSeconds, Field::IntervalSeconds},
     };
     for (const auto& entry : ranged) {
-        const auto value = parseInteger(entry.field->text());
-        if (!value || *value < std::numeric_limits<int>::min() ||
-            *value > std::numeric_limits<int>::max())
+        const auto typed = LoggerSettingsForm::typed(entry.rule, entry.field->text());
+        if (!typed.value || *typed.value < std::numeric_limits<int>::min() ||
+            *typed.value > std::numeric_limits<int>::max())
             return fieldError(
                 prompts, entry.field,
                 QCoreApplication::translate("LoggerSettingsPanel", "Enter an integer."));
         // The value is kept even when out of range, so that the field's own
         // handler can bring it into range afterwards.
-        *entry.target = static_cast<int>(*value);
-        if (*value < entry.low || *value > entry.high)
+        *entry.target = static_cast<int>(*typed.value);
+        if (!typed.inRange)
             return fieldError(prompts, entry.field,
                               QCoreApplication::translate("LoggerSettingsPanel",
                                                           "Enter an integer between %1 and %2.")
-                                  .arg(entry.low)
-                                  .arg(entry.high));
+                                  .arg(0)
+                                  .arg(LoggerSettingsForm::maximum(entry.rule)));
     }
+    const auto parseInteger = &LoggerSettingsForm::parseInteger;
     const auto threshold = parseInteger(m_threshold->text());
     if (!threshold || *threshold < -32768 || *threshold > 32767)
         return fieldError(prompts, m_threshold,

@@ -34,6 +34,7 @@
 #include "sim/DemoDownload.h"
 #include "sim/SimulatedDeviceSet.h"
 #include "sim/SimulatedPortEnumerator.h"
+#include "tests/support/Controls.h"
 #include "tests/support/FakePortEnumerator.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "widgets/BusyAnimation.h"
@@ -238,8 +239,9 @@ int main(int argc, char* argv[])
         for (const char* line :
              {"Start of Log:", "2026-12-10 11:20:01: 2.5 kHz", "2026-12-10 11:20:02: -5.0 kHz",
               "Added Frequency: -2.5 kHz", "2026-12-10 11:20:04: 0.0 kHz"})
-            calibration.list()->appendLine(QString::fromLatin1(line));
-        calibration.readButton()->click();
+            control<LogListWidget>(calibration, "FrequencyList")
+                ->appendLine(QString::fromLatin1(line));
+        control(calibration, "ReadOffsetButton")->click();
         ok &= save(calibration, dir, QStringLiteral("frequency-calibration"));
     }
 
@@ -256,7 +258,8 @@ int main(int argc, char* argv[])
         for (const char* line :
              {"Start Log:", "LG: 2026-12-10 11:20:01, 12", "LG: 2026-12-10 11:20:02, 31",
               "LG: 2026-12-10 11:20:04, 33", "Stop Log:"})
-            settings.vicinity()->list()->appendLine(QString::fromLatin1(line));
+            control<LogListWidget>(settings.vicinity(), "VicinityList")
+                ->appendLine(QString::fromLatin1(line));
         ok &= save(settings, dir, QStringLiteral("base-read-settings"));
 
         COmbrelRepDownloadDataViaBaseDlg download(frame.deviceContext(), {});
@@ -274,9 +277,9 @@ int main(int argc, char* argv[])
         implants.show();
         QTimer::singleShot(4000, &implants, [&] {
             ok &= grabNow(implants, dir, QStringLiteral("implant-surveillance"));
-            implants.surveillanceButton()->click();
+            control(implants, "SurveillanceButton")->click();
         });
-        implants.surveillanceButton()->click();
+        control(implants, "SurveillanceButton")->click();
         implants.hide();
 
         COmbrelRepReadBaseRevDlg revision(frame.deviceContext());

@@ -16,6 +16,7 @@
 #include "data/DataFile.h"
 #include "link/CommandCode.h"
 #include "tests/support/BaseFixture.h"
+#include "tests/support/Controls.h"
 
 #include <QPushButton>
 
@@ -150,8 +151,9 @@ const std::vector<Action>& actions()
         {"Vicinity in Read Settings",
          [](Cell& c) {
              c.settings = std::make_unique<COmbrelRepGetSetgsViaBaseDlg>(c.context());
-             c.pump.after(5000, [&c] { c.settings->vicinity()->startButton()->click(); });
-             c.settings->vicinity()->startButton()->click();
+             c.pump.after(5000,
+                          [&c] { control(c.settings->vicinity(), "ObservationButton")->click(); });
+             control(c.settings->vicinity(), "ObservationButton")->click();
              return c.settings->exitButton()->isEnabled();
          },
          true},
@@ -159,17 +161,18 @@ const std::vector<Action>& actions()
          [](Cell& c) {
              BaseDownloadProcedure::Hooks hooks;
              c.download = std::make_unique<COmbrelRepDownloadDataViaBaseDlg>(c.context(), hooks);
-             c.pump.after(5000, [&c] { c.download->vicinity()->startButton()->click(); });
-             c.download->vicinity()->startButton()->click();
+             c.pump.after(5000,
+                          [&c] { control(c.download->vicinity(), "ObservationButton")->click(); });
+             control(c.download->vicinity(), "ObservationButton")->click();
              return c.download->exitButton()->isEnabled();
          },
          true},
         {"Implant surveillance",
          [](Cell& c) {
              c.implants = std::make_unique<COmbrelRepeaterImplantSurveillanceDlg>(c.context());
-             c.pump.after(5000, [&c] { c.implants->surveillanceButton()->click(); });
-             c.implants->surveillanceButton()->click();
-             return c.implants->exitButton()->isEnabled();
+             c.pump.after(5000, [&c] { control(*c.implants, "SurveillanceButton")->click(); });
+             control(*c.implants, "SurveillanceButton")->click();
+             return control(*c.implants, "ExitButton")->isEnabled();
          },
          true},
         {"Read revision",

@@ -5,6 +5,7 @@
 #include "base/ui/ImplantIdField.h"
 #include "data/CVelmoraDoc.h"
 #include "data/DataFile.h"
+#include "tests/support/Controls.h"
 #include "tests/support/MainFrameFixture.h"
 #include "tests/support/StreamBuilder.h"
 
@@ -21,7 +22,7 @@ template <typename Dialog> QString titleOfDialogOpenedBy(CMainFrame& frame, Main
     whenModalOpens<Dialog>(
         [&title](Dialog& dialog) {
             title = dialog.windowTitle();
-            dialog.exitButton()->click();
+            control(dialog, "ExitButton")->click();
         },
         &opened);
     frame.command(command)->trigger();

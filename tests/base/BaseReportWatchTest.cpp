@@ -5,6 +5,7 @@
 #include "base/ui/LoggersInVicinityGroup.h"
 #include "link/CommandCode.h"
 #include "tests/support/BaseFixture.h"
+#include "tests/support/Controls.h"
 #include "widgets/BusyAnimation.h"
 
 #include <QListWidget>
@@ -45,7 +46,7 @@ struct VicinityFixture : BaseFixture {
         exit = download->exitButton();
         implantField = download->implantField();
     }
-    void press() { group->startButton()->click(); }
+    void press() { control(group, "ObservationButton")->click(); }
     void stopAt(std::int64_t ms)
     {
         pump.after(ms, [this] { press(); });
@@ -82,13 +83,17 @@ TEST_F(VicinityFixture, BothDialogsListAndLogTheLoggersHeardWithTheirOwnWaits)
         bool exitDuring = true;
         bool fieldDuring = true;
         std::int64_t captionAtMs = -1;
-        once([this] { return group->startButton()->text() == QStringLiteral("Stop Observation"); },
-             [&] {
-                 captionAtMs = pump.nowMs();
-                 mainDuring = mainButton->isEnabled();
-                 exitDuring = exit->isEnabled();
-                 fieldDuring = implantField->isEnabled();
-             });
+        once(
+            [this] {
+                return control(group, "ObservationButton")->text() ==
+                       QStringLiteral("Stop Observation");
+            },
+            [&] {
+                captionAtMs = pump.nowMs();
+                mainDuring = mainButton->isEnabled();
+                exitDuring = exit->isEnabled();
+                fieldDuring = implantField->isEnabled();
+            });
         stopAt(3000);
         press();
 
@@ -110,9 +115,9 @@ TEST_F(VicinityFixture, BothDialogsListAndLogTheLoggersHeardWithTheirOwnWaits)
         EXPECT_TRUE(mainButton->isEnabled());
         EXPECT_TRUE(exit->isEnabled());
         EXPECT_TRUE(implantField->isEnabled());
-        EXPECT_EQ(group->startButton()->text(), QStringLiteral("Start Observation"));
+        EXPECT_EQ(control(group, "ObservationButton")->text(), QStringLiteral("Start Observation"));
 
-        const QStringList lines = listLines(group->list());
+        const QStringList lines = listLines(control<LogListWidget>(group, "VicinityList"));
         ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Start Log:"));
         EXPECT_TRUE(lines[1].startsWith(QStringLiteral("LG: 2024-03-03 09:05:")));
@@ -139,10 +144,10 @@ TEST_F(VicinityFixture, DeleteLogEmptiesTheListButTheFileKeepsEverything)
     const std::int64_t t0 = pump.nowUs();
     base.sendUnsolicited({0xA0, 21, 0, 0}, t0 + 1'000'000);
     base.sendUnsolicited({0xA0, 44, 0, 0}, t0 + 2'500'000);
-    pump.after(2000, [this] { group->deleteLogButton()->click(); });
+    pump.after(2000, [this] { control(group, "DeleteLogButton")->click(); });
     stopAt(3000);
     press();
-    const QStringList lines = listLines(group->list());
+    const QStringList lines = listLines(control<LogListWidget>(group, "VicinityList"));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(", 44")));
     EXPECT_EQ(log().count("LG: "), 2);
@@ -157,7 +162,7 @@ TEST_F(VicinityFixture, ASplitReportIsListedOnceAndWhole)
     base.sendUnsolicited({0x40, 0x00, 0xA0}, t0 + 1'600'000); // the end of a report missed
     stopAt(2500);
     press();
-    const QStringList lines = listLines(group->list());
+    const QStringList lines = listLines(control<LogListWidget>(group, "VicinityList"));
     ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(", 21")));
 }
@@ -173,7 +178,7 @@ TEST_F(VicinityFixture, AStopPressWhoseIdentifyFailsStillEndsTheObservation)
     EXPECT_TRUE(log().endsWith("Stop Log:\r\n"));
     EXPECT_TRUE(exit->isEnabled());
     EXPECT_TRUE(mainButton->isEnabled());
-    EXPECT_EQ(group->startButton()->text(), QStringLiteral("Start Observation"));
+    EXPECT_EQ(control(group, "ObservationButton")->text(), QStringLiteral("Start Observation"));
 }
 
 TEST_F(VicinityFixture, ALogThatCannotBeMadeSwitchesTheReportsOffAgain)
@@ -221,7 +226,7 @@ struct ImplantSurveillanceFixture : BaseFixture {
     COmbrelRepeaterImplantSurveillanceDlg dialog{context()};
 
     ImplantSurveillanceFixture() { base.setImplantReportPeriodUs(1'000'000'000); }
-    void press() { dialog.surveillanceButton()->click(); }
+    void press() { control(dialog, "SurveillanceButton")->click(); }
     void stopAt(std::int64_t ms)
     {
         pump.after(ms, [this] { press(); });
@@ -246,21 +251,22 @@ TEST_F(ImplantSurveillanceFixture, ReportsBecomeTheirLinesAndOtherKindsNone)
     bool exitDuringIdentify = false;
     bool exitDuringRun = true;
     QString captionDuringRun;
-    pump.after(50, [&] { exitDuringIdentify = dialog.exitButton()->isEnabled(); });
+    pump.after(50, [&] { exitDuringIdentify = control(dialog, "ExitButton")->isEnabled(); });
     pump.after(800, [&] {
-        exitDuringRun = dialog.exitButton()->isEnabled() || dialog.cancelButton()->isEnabled();
-        captionDuringRun = dialog.surveillanceButton()->text();
+        exitDuringRun = control(dialog, "ExitButton")->isEnabled() ||
+                        control(dialog, "CancelButton")->isEnabled();
+        captionDuringRun = control(dialog, "SurveillanceButton")->text();
     });
     stopAt(5000);
     press();
     EXPECT_TRUE(exitDuringIdentify);
     EXPECT_FALSE(exitDuringRun);
     EXPECT_EQ(captionDuringRun, QStringLiteral("Stop Surveilance"));
-    EXPECT_EQ(dialog.surveillanceButton()->text(), QStringLiteral("Start Surveillance"));
-    EXPECT_TRUE(dialog.exitButton()->isEnabled());
+    EXPECT_EQ(control(dialog, "SurveillanceButton")->text(), QStringLiteral("Start Surveillance"));
+    EXPECT_TRUE(control(dialog, "ExitButton")->isEnabled());
     EXPECT_FALSE(base.implantReportsOn());
 
-    QStringList lines = listLines(dialog.list());
+    QStringList lines = listLines(control<LogListWidget>(dialog, "PacketList"));
     ASSERT_EQ(lines.size(), 7) << lines.join('|').toStdString();
     for (QString& line : lines)
         line.replace(QRegularExpression(QStringLiteral("^(..): 2024-03-03 09:05:\\d\\d")),
@@ -268,9 +274,11 @@ TEST_F(ImplantSurveillanceFixture, ReportsBecomeTheirLinesAndOtherKindsNone)
     EXPECT_EQ(lines,
               (QStringList{"Start Log:", "BT: T, 5, 37.50", "BT: T, 5,", "MS: T, 5, Turned On",
                            "MS: T, 5, Turned Off", "BT: T, 63, 38.00", "Stop Log:"}));
-    EXPECT_EQ(log(),
-              (listLines(dialog.list()).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
-                  .toLatin1());
+    EXPECT_EQ(
+        log(),
+        (listLines(control<LogListWidget>(dialog, "PacketList")).join(QStringLiteral("\r\n")) +
+         QStringLiteral("\r\n"))
+            .toLatin1());
 }
 
 TEST_F(ImplantSurveillanceFixture, ASurveillanceWithNoReportLogsStartAndStop)
@@ -289,7 +297,7 @@ TEST_F(ImplantSurveillanceFixture, ASplitReportIsReadWholeAtTheNextLook)
     base.sendUnsolicited({0x25, 0, 0, 0}, t0 + 1'050'000);
     stopAt(2000);
     press();
-    const QStringList lines = listLines(dialog.list());
+    const QStringList lines = listLines(control<LogListWidget>(dialog, "PacketList"));
     ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(", 5, 37.50")));
 }
@@ -297,16 +305,17 @@ TEST_F(ImplantSurveillanceFixture, ASplitReportIsReadWholeAtTheNextLook)
 TEST_F(ImplantSurveillanceFixture, DeleteLogAndAFailedStopIdentify)
 {
     base.sendUnsolicited({0xA0, 0x85, 0x80, 0x25, 0, 0, 0}, pump.nowUs() + 800'000);
-    pump.after(1200, [this] { dialog.deleteLogButton()->click(); });
+    pump.after(1200, [this] { control(dialog, "DeleteLogButton")->click(); });
     pump.after(1400, [this] { base.faults().silent = true; });
     stopAt(1500);
     press();
     EXPECT_EQ(prompts.messages(), QStringList{NoBase});
-    EXPECT_EQ(listLines(dialog.list()), QStringList{QStringLiteral("Stop Log:")});
+    EXPECT_EQ(listLines(control<LogListWidget>(dialog, "PacketList")),
+              QStringList{QStringLiteral("Stop Log:")});
     EXPECT_TRUE(log().startsWith("Start Log:\r\nBT: "));
     EXPECT_TRUE(log().endsWith("Stop Log:\r\n"));
     EXPECT_EQ(link.writes().back().bytes, (Bytes{35, 0xEE}));
-    EXPECT_EQ(dialog.surveillanceButton()->text(), QStringLiteral("Start Surveillance"));
+    EXPECT_EQ(control(dialog, "SurveillanceButton")->text(), QStringLiteral("Start Surveillance"));
 }
 
 TEST_F(ImplantSurveillanceFixture, ALogThatCannotBeMadeIsSaidAndTheReportsSwitchedOff)
@@ -317,9 +326,9 @@ TEST_F(ImplantSurveillanceFixture, ALogThatCannotBeMadeIsSaidAndTheReportsSwitch
     press();
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("Error: Can not create Log-file!")});
     EXPECT_EQ(link.writes().back().bytes, (Bytes{35, 0xEE}));
-    EXPECT_EQ(dialog.surveillanceButton()->text(), QStringLiteral("Start Surveilance"));
-    EXPECT_TRUE(dialog.exitButton()->isEnabled());
-    EXPECT_FALSE(dialog.animation()->isRunning());
+    EXPECT_EQ(control(dialog, "SurveillanceButton")->text(), QStringLiteral("Start Surveilance"));
+    EXPECT_TRUE(control(dialog, "ExitButton")->isEnabled());
+    EXPECT_FALSE(dialog.findChild<BusyAnimation*>()->isRunning());
 }
 
 TEST_F(ImplantSurveillanceFixture, TheSimulatedBaseStationReportsItsImplants)

@@ -6,6 +6,7 @@
 #include "logger/StatusReport.h"
 #include "logger/ui/COmbrelRepeaterConfigDlg.h"
 #include "tests/support/BaseFixture.h"
+#include "tests/support/Controls.h"
 #include "widgets/BusyAnimation.h"
 #include "widgets/CLed.h"
 
@@ -56,7 +57,7 @@ TEST_F(BaseSettingsFixture, OpensWithGreyRedLampsAndNothingSent)
     EXPECT_FALSE(panel().vhfGroup()->isVisibleTo(dialog.get()));
     EXPECT_FALSE(dialog->okButton()->isVisibleTo(dialog.get()));
     EXPECT_TRUE(dialog->exitButton()->isEnabled());
-    EXPECT_TRUE(dialog->vicinity()->startButton()->isEnabled());
+    EXPECT_TRUE(control(dialog->vicinity(), "ObservationButton")->isEnabled());
     EXPECT_EQ(dialog->implantField()->text(), QStringLiteral("7"));
     EXPECT_TRUE(link.writes().empty());
 }
@@ -68,8 +69,8 @@ TEST_F(BaseSettingsFixture, AReadShowsTheStatusReportsItAndLetsTheLoggerGo)
     bool exitDuringRun = true;
     pressAgainIn(State::WaitLogger, [&] {
         runningCaption = dialog->readButton()->text() == QStringLiteral("Abort Reading");
-        exitDuringRun =
-            dialog->exitButton()->isEnabled() || dialog->vicinity()->startButton()->isEnabled();
+        exitDuringRun = dialog->exitButton()->isEnabled() ||
+                        control(dialog->vicinity(), "ObservationButton")->isEnabled();
         return false;
     });
     press();
@@ -318,7 +319,7 @@ TEST_F(BaseSettingsFixture, NoConnectReplyAndNoBaseStationGiveTheirMessages)
     EXPECT_EQ(prompts.messages(),
               QStringList{QStringLiteral("Please connect a base station to use this feature!")});
     EXPECT_TRUE(writesOf(23).empty());
-    EXPECT_TRUE(dialog->vicinity()->startButton()->isEnabled());
+    EXPECT_TRUE(control(dialog->vicinity(), "ObservationButton")->isEnabled());
 }
 
 // The download dialog's connection: the same procedure with its own texts.

@@ -12,6 +12,7 @@
 #include "logger/ui/COmbrelRepeaterConfigDlg.h"
 #include "tests/support/BaseFixture.h"
 #include "tests/support/ConfigDialogFixture.h"
+#include "tests/support/Controls.h"
 #include "tests/support/SmallDisk.h"
 #include "widgets/LogListWidget.h"
 
@@ -142,10 +143,12 @@ TEST_F(FullDiskWatch, ADiskThatFillsEndsTheWatchWithTheLinesBeforeKept)
         COmbrelRepeaterImplantSurveillanceDlg implants(context());
         const bool vicinity = c.code == CommandCode::VicinityObservation;
         ReportWatch& watch = vicinity ? settings.vicinity()->watch() : implants.watch();
-        QPushButton* button =
-            vicinity ? settings.vicinity()->startButton() : implants.surveillanceButton();
-        const LogListWidget* list = vicinity ? settings.vicinity()->list() : implants.list();
-        QPushButton* exit = vicinity ? settings.exitButton() : implants.exitButton();
+        QPushButton* button = vicinity ? control(settings.vicinity(), "ObservationButton")
+                                       : control(implants, "SurveillanceButton");
+        const LogListWidget* list =
+            vicinity ? control<LogListWidget>(settings.vicinity(), "VicinityList")
+                     : control<LogListWidget>(implants, "PacketList");
+        QPushButton* exit = vicinity ? settings.exitButton() : control(implants, "ExitButton");
         const std::int64_t t0 = pump.nowMs();
         guarded = &watch;
         pump.after(GuardMs, [&guarded] {

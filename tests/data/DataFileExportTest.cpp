@@ -1,6 +1,7 @@
 #include "data/CsvExport.h"
 #include "data/DataFile.h"
 #include "data/DataStreamDecoder.h"
+#include "data/TransferText.h"
 #include "tests/support/StreamBuilder.h"
 #include "tests/support/Traced.h"
 
@@ -576,3 +577,33 @@ TEST(FileSetKill, AKilledSaveOrExportLeavesTheEarlierSetOrTheNewOneOnceOpenedAga
     }
 }
 #endif
+
+// The progress line the read dialog, the base download and harvane-cli show.
+TEST(TransferText, SaysHowFarHowFastAndHowLongStill)
+{
+    const struct {
+        std::uint64_t stored, total;
+        double rate;
+        bool withTimeLeft;
+        const char* text;
+    } cases[] = {
+        {0, 20000, 0, true, "0 of 20000 bytes"},
+        {3000, 20000, 2390, true, "3000 of 20000 bytes · 2390 bytes/s · 7 s left"},
+        {3000, 20000, 2390, false, "3000 of 20000 bytes · 2390 bytes/s"},
+        {20000, 20000, 2390, true, "20000 of 20000 bytes · 2390 bytes/s"},
+        {0, 67104864, 5760, true, "0 of 67104864 bytes · 5760 bytes/s · 3 h 14 min left"},
+        {0, 1000000, 5760, true, "0 of 1000000 bytes · 5760 bytes/s · 2 min 54 s left"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TransferText::describe(c.stored, c.total, c.rate, c.withTimeLeft),
+                  QString::fromUtf8(c.text));
+}
+
+TEST(DataFile, ASizeNoLoggerHoldsIsRefusedWithItsNumber)
+{
+    EXPECT_TRUE(DataFile::refusedDataSize(0).isEmpty());
+    EXPECT_TRUE(DataFile::refusedDataSize(DataFile::MaxDataBytes).isEmpty());
+    const QString refusal = DataFile::refusedDataSize(DataFile::MaxDataBytes + 1);
+    EXPECT_EQ(refusal, QStringLiteral("The logger reports 67104865 bytes of data, more than any "
+                                      "logger holds. The data cannot be read."));
+}

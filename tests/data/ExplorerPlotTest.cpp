@@ -397,3 +397,56 @@ TEST(ExplorerPlot, OverMonthsTheLineIsTheMeanOfWholeDays)
     EXPECT_EQ(days[10].values.min, own[10].values.min);
     EXPECT_EQ(days[10].values.max, own[10].values.max);
 }
+
+// The layout - panels, axes, the columns of every curve - is worked out
+// without a painter, and is the one render() draws by.
+TEST(ExplorerPlot, TheLayoutIsComputedWithoutAPainterAsRenderDrawsIt)
+{
+    const ExplorerData data(DemoDownload::make(QDate(2024, 3, 4), 21), PcClock);
+    ExplorerPlotRenderer::Options options;
+    options.font.setPixelSize(14);
+    const ExplorerPlotRenderer renderer(&data, options);
+    const QSize size(1366, 768);
+    const auto [first, last] = data.index().timeSpan();
+
+    const ExplorerPlotRenderer::Layout layout = renderer.layout(size, first, last);
+    ASSERT_EQ(layout.panels.size(), 5U);
+    for (const ExplorerPlotRenderer::Panel& panel : layout.panels) {
+        EXPECT_LT(panel.low, panel.tickLow);
+        EXPECT_GT(panel.high, panel.tickHigh);
+        EXPECT_GT(panel.tickStep, 0);
+        ASSERT_EQ(panel.columns.size(), panel.quantities.size());
+        for (const auto& columns : panel.columns)
+            EXPECT_EQ(columns.size(), static_cast<std::size_t>(layout.plot.width()));
+        // Every column's readings are inside the axis (the body
+        // temperature's deep dips may run off its foot).
+        for (std::size_t q = 0; q < panel.quantities.size(); ++q) {
+            const PlotQuantity quantity = panel.quantities[q];
+            if (quantity == PlotQuantity::Body)
+                continue;
+            const double scale = quantity == PlotQuantity::Collar ? 1.0 / 256.0 : 1.0;
+            for (const PlotColumn& c : panel.columns[q])
+                if (!c.values.isEmpty()) {
+                    EXPECT_GE(c.values.min * scale, panel.low);
+                    EXPECT_LE(c.values.max * scale, panel.high);
+                }
+        }
+    }
+    // The body temperature's axis keeps the fever threshold in sight.
+    const ExplorerPlotRenderer::Panel& body = layout.panels.front();
+    EXPECT_EQ(body.quantities.front(), PlotQuantity::Body);
+    EXPECT_LT(body.low, options.criteria.aboveCelsius);
+    EXPECT_GT(body.high, options.criteria.aboveCelsius);
+
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const ExplorerPlotRenderer::Layout drawn = renderer.render(painter, size, first, last);
+    painter.end();
+    EXPECT_EQ(drawn.plot, layout.plot);
+    ASSERT_EQ(drawn.panels.size(), layout.panels.size());
+    for (std::size_t i = 0; i < layout.panels.size(); ++i) {
+        EXPECT_EQ(drawn.panels[i].rect, layout.panels[i].rect);
+        EXPECT_EQ(drawn.panels[i].low, layout.panels[i].low);
+        EXPECT_EQ(drawn.panels[i].high, layout.panels[i].high);
+    }
+}

@@ -12,6 +12,7 @@
 #include "logger/ui/COmbrelRepeaterFreqCalibDlg.h"
 #include "logger/ui/COmbrelRepeaterSetZAxisThresDlg.h"
 #include "tests/support/ConfigDialogFixture.h"
+#include "tests/support/Controls.h"
 #include "tests/support/MainFrameFixture.h"
 #include "widgets/BusyAnimation.h"
 #include "widgets/LogListWidget.h"
@@ -257,9 +258,9 @@ const std::vector<Action>& actions()
          },
          3000, StreamStart + 200,
          [](Cell& c) {
-             c.pump.after(12'000, [&c] { c.calibration->logButton()->click(); });
-             c.calibration->logButton()->click();
-             return c.calibration->exitButton()->isEnabled();
+             c.pump.after(12'000, [&c] { control(*c.calibration, "LogButton")->click(); });
+             control(*c.calibration, "LogButton")->click();
+             return control(*c.calibration, "ExitButton")->isEnabled();
          },
          true},
         {"Read offset",
@@ -268,8 +269,8 @@ const std::vector<Action>& actions()
          },
          150, 4,
          [](Cell& c) {
-             c.calibration->readButton()->click();
-             return c.calibration->exitButton()->isEnabled();
+             control(*c.calibration, "ReadOffsetButton")->click();
+             return control(*c.calibration, "ExitButton")->isEnabled();
          }},
     };
     return all;

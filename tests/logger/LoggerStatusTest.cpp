@@ -1,4 +1,5 @@
 #include "logger/LoggerStatus.h"
+#include "logger/LoggerSettingsForm.h"
 
 #include <gtest/gtest.h>
 
@@ -110,4 +111,37 @@ TEST(LoggerStatus, RevisionTextsEndAtZeroOrFieldEnd)
     // A short reply leaves the rest zero.
     const std::uint8_t shortReply[] = {'A', 'B'};
     EXPECT_EQ(LoggerStatus(shortReply).firmwareRevision(), QStringLiteral("AB"));
+}
+
+// The one rule of the typed ID and interval fields, which the settings
+// dialog and harvane-cli write-settings both check by.
+TEST(LoggerSettingsForm, RangedFieldsTakeWholeNumbersFromZeroToTheirMaximum)
+{
+    using Field = LoggerSettingsForm::RangedField;
+    const struct {
+        Field field;
+        QString text;
+        std::optional<qlonglong> value;
+        bool inRange;
+    } cases[] = {
+        {Field::LoggerId, QStringLiteral("255"), 255, true},
+        {Field::LoggerId, QStringLiteral(" 7 "), 7, true},
+        {Field::LoggerId, QStringLiteral("256"), 256, false},
+        {Field::LoggerId, QStringLiteral("-1"), -1, false},
+        {Field::ImplantId, QStringLiteral("63"), 63, true},
+        {Field::ImplantId, QStringLiteral("64"), 64, false},
+        {Field::IntervalSeconds, QStringLiteral("3825"), 3825, true},
+        {Field::IntervalSeconds, QStringLiteral("3826"), 3826, false},
+        {Field::IntervalSeconds, QStringLiteral("12x"), std::nullopt, false},
+        {Field::IntervalSeconds, QStringLiteral(""), std::nullopt, false},
+        {Field::LoggerId, QStringLiteral("99999999999"), 99999999999LL, false},
+    };
+    for (const auto& c : cases) {
+        const auto typed = LoggerSettingsForm::typed(c.field, c.text);
+        EXPECT_EQ(typed.value, c.value) << c.text.toStdString();
+        EXPECT_EQ(typed.inRange, c.inRange) << c.text.toStdString();
+    }
+    EXPECT_EQ(LoggerSettingsForm::maximum(Field::LoggerId), 255);
+    EXPECT_EQ(LoggerSettingsForm::maximum(Field::ImplantId), 63);
+    EXPECT_EQ(LoggerSettingsForm::maximum(Field::IntervalSeconds), 3825);
 }

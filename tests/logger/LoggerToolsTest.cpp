@@ -6,6 +6,7 @@
 #include "logger/ui/COmbrelRepeaterFreqCalibDlg.h"
 #include "logger/ui/COmbrelRepeaterSetZAxisThresDlg.h"
 #include "tests/support/ConfigDialogFixture.h"
+#include "tests/support/Controls.h"
 #include "widgets/BusyAnimation.h"
 #include "widgets/LogListWidget.h"
 
@@ -164,7 +165,7 @@ TEST_F(LoggerTools, CalibrationLogAddsOffsetsInsideTheRunAndAlwaysStops)
 {
     COmbrelRepeaterFreqCalibDlg dialog(context());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Harvane - Frequency Calibration"));
-    dialog.addButton()->click();
+    control(dialog, "AddOffsetButton")->click();
     EXPECT_EQ(prompts.messages().back(),
               QStringLiteral("Turn on logging first before writing frequency calibration!"));
     EXPECT_TRUE(link.writes().empty());
@@ -173,24 +174,25 @@ TEST_F(LoggerTools, CalibrationLogAddsOffsetsInsideTheRunAndAlwaysStops)
     bool exitDuringLog = true;
     QString caption;
     pump.at(t0 + 1500, [&] {
-        exitDuringLog = dialog.exitButton()->isEnabled();
-        caption = dialog.logButton()->text();
-        dialog.readButton()->setEnabled(true); // even if clicked, it refuses while the log runs
-        dialog.readButton()->click();
-        dialog.offsetField()->setText(QStringLiteral("-3"));
+        exitDuringLog = control(dialog, "ExitButton")->isEnabled();
+        caption = control(dialog, "LogButton")->text();
+        control(dialog, "ReadOffsetButton")
+            ->setEnabled(true); // even if clicked, it refuses while the log runs
+        control(dialog, "ReadOffsetButton")->click();
+        control<QLineEdit>(dialog, "OffsetField")->setText(QStringLiteral("-3"));
         prompts.answerYesNo(YesNoAnswer::Yes);
-        dialog.addButton()->click();
+        control(dialog, "AddOffsetButton")->click();
     });
-    pump.at(t0 + 4000, [&] { dialog.logButton()->click(); });
-    dialog.logButton()->click();
+    pump.at(t0 + 4000, [&] { control(dialog, "LogButton")->click(); });
+    control(dialog, "LogButton")->click();
 
     EXPECT_FALSE(exitDuringLog);
     EXPECT_EQ(caption, QStringLiteral("Stop Log"));
-    EXPECT_EQ(dialog.logButton()->text(), QStringLiteral("Start Log"));
-    EXPECT_TRUE(dialog.exitButton()->isEnabled());
+    EXPECT_EQ(control(dialog, "LogButton")->text(), QStringLiteral("Start Log"));
+    EXPECT_TRUE(control(dialog, "ExitButton")->isEnabled());
     EXPECT_FALSE(logger.calibrationLogOn());
     EXPECT_EQ(logger.frequencyOffsetSteps(), -3);
-    const QStringList listed = lines(dialog.list());
+    const QStringList listed = lines(control<LogListWidget>(dialog, "FrequencyList"));
     EXPECT_EQ(listed.front(), QStringLiteral("Start of Log:"));
     EXPECT_TRUE(listed.contains(QStringLiteral("Added Frequency: -7.5 kHz")));
     EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const QString& l) {
@@ -207,8 +209,8 @@ TEST_F(LoggerTools, CalibrationLogAddsOffsetsInsideTheRunAndAlwaysStops)
     EXPECT_EQ(writes.back().bytes, (Bytes{0x21, 0xEE}));
 
     // Read back after the run.
-    dialog.readButton()->click();
-    const QStringList after = lines(dialog.list());
+    control(dialog, "ReadOffsetButton")->click();
+    const QStringList after = lines(control<LogListWidget>(dialog, "FrequencyList"));
     EXPECT_EQ(after[after.size() - 2], QStringLiteral("Center Frequency: 440.0 MHz"));
     EXPECT_EQ(after.back(), QStringLiteral("Offset Frequency: -7.5 kHz"));
 }
@@ -218,51 +220,53 @@ TEST_F(LoggerTools, AStopClickThatCannotReachTheLoggerStillEndsTheLog)
     COmbrelRepeaterFreqCalibDlg dialog(context());
     const std::int64_t t0 = pump.nowMs();
     pump.at(t0 + 1000, [&] { logger.faults().silent = true; });
-    pump.at(t0 + 1500, [&] { dialog.logButton()->click(); });
-    dialog.logButton()->click();
+    pump.at(t0 + 1500, [&] { control(dialog, "LogButton")->click(); });
+    control(dialog, "LogButton")->click();
     EXPECT_EQ(prompts.messages().front(),
               QStringLiteral("No communication, please check connection to logger!"));
     EXPECT_FALSE(dialog.procedure().running());
     EXPECT_EQ(link.writes().back().bytes, (Bytes{0x21, 0xEE}));
-    EXPECT_TRUE(dialog.exitButton()->isEnabled());
+    EXPECT_TRUE(control(dialog, "ExitButton")->isEnabled());
 }
 
 TEST_F(LoggerTools, CalibrationRefusedWhileLoggingAndOffsetFieldRules)
 {
     logger.status()[50] |= 0x01;
     COmbrelRepeaterFreqCalibDlg dialog(context());
-    dialog.logButton()->click();
+    control(dialog, "LogButton")->click();
     EXPECT_EQ(prompts.messages().back(),
               QStringLiteral("Please turn off logging before changing center frequency!"));
     EXPECT_EQ(link.codes().back(), CommandCode::ReadStatus);
 
     prompts.clear();
-    dialog.offsetField()->setText(QStringLiteral("20"));
-    Q_EMIT dialog.offsetField()->editingFinished();
+    control<QLineEdit>(dialog, "OffsetField")->setText(QStringLiteral("20"));
+    Q_EMIT control<QLineEdit>(dialog, "OffsetField")->editingFinished();
     EXPECT_EQ(prompts.messages(),
               QStringList{QStringLiteral("Enter an integer between -16 and 16.")});
-    EXPECT_EQ(dialog.offsetField()->text(), QStringLiteral("16"));
+    EXPECT_EQ(control<QLineEdit>(dialog, "OffsetField")->text(), QStringLiteral("16"));
 }
 
 TEST_F(LoggerTools, ReadOffsetGoesOnPastABadOffsetFieldAndLeavingItWarnsOnce)
 {
     COmbrelRepeaterFreqCalibDlg dialog(context());
-    dialog.offsetField()->setText(QStringLiteral("abc"));
-    dialog.readButton()->click();
+    control<QLineEdit>(dialog, "OffsetField")->setText(QStringLiteral("abc"));
+    control(dialog, "ReadOffsetButton")->click();
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("Enter an integer.")});
     // Reading sends no offset: it goes on.
     EXPECT_EQ(link.codes().back(), CommandCode::ReadFrequency);
-    EXPECT_EQ(lines(dialog.list()).back(), QStringLiteral("Offset Frequency: 0.0 kHz"));
+    EXPECT_EQ(lines(control<LogListWidget>(dialog, "FrequencyList")).back(),
+              QStringLiteral("Offset Frequency: 0.0 kHz"));
 
     // The message box takes the focus away, which Qt reports as leaving the
     // field a second time.
     prompts.clear();
-    dialog.offsetField()->setText(QStringLiteral("20"));
-    prompts.onNextMessage([&] { Q_EMIT dialog.offsetField()->editingFinished(); });
-    Q_EMIT dialog.offsetField()->editingFinished();
+    control<QLineEdit>(dialog, "OffsetField")->setText(QStringLiteral("20"));
+    prompts.onNextMessage(
+        [&] { Q_EMIT control<QLineEdit>(dialog, "OffsetField")->editingFinished(); });
+    Q_EMIT control<QLineEdit>(dialog, "OffsetField")->editingFinished();
     EXPECT_EQ(prompts.messages(),
               QStringList{QStringLiteral("Enter an integer between -16 and 16.")});
-    EXPECT_EQ(dialog.offsetField()->text(), QStringLiteral("16"));
+    EXPECT_EQ(control<QLineEdit>(dialog, "OffsetField")->text(), QStringLiteral("16"));
 }
 
 // From the keyboard: Tab passes the field that only shows the tilt, and a
@@ -297,12 +301,12 @@ TEST_F(LoggerTools, KeyboardFocusStaysOnThePressedButtonAndTabSkipsDisplayFields
 
     COmbrelRepeaterFreqCalibDlg calibration(context());
     calibration.show();
-    const KeyboardRun run = startAndStopWithSpace(*calibration.logButton(), pump);
+    const KeyboardRun run = startAndStopWithSpace(*control(calibration, "LogButton"), pump);
     EXPECT_EQ(run.captionDuring, QStringLiteral("Stop Log"));
     EXPECT_TRUE(run.focusedDuring);
-    EXPECT_EQ(calibration.logButton()->text(), QStringLiteral("Start Log"));
-    EXPECT_TRUE(calibration.logButton()->hasFocus());
-    calibration.readButton()->setFocus();
-    QTest::keyClick(calibration.readButton(), Qt::Key_Space);
-    EXPECT_TRUE(calibration.readButton()->hasFocus());
+    EXPECT_EQ(control(calibration, "LogButton")->text(), QStringLiteral("Start Log"));
+    EXPECT_TRUE(control(calibration, "LogButton")->hasFocus());
+    control(calibration, "ReadOffsetButton")->setFocus();
+    QTest::keyClick(control(calibration, "ReadOffsetButton"), Qt::Key_Space);
+    EXPECT_TRUE(control(calibration, "ReadOffsetButton")->hasFocus());
 }
