@@ -1,20 +1,18 @@
 #include "cli/HerdCliCommands.h"
 
-#include "base/RepositoryFile.h"
 #include "cli/CliRunner.h"
+#include "cli/CliStoreOptions.h"
 #include "data/CivilTime.h"
 #include "data/CsvExport.h"
 #include "herd/DataPackage.h"
+#include "herd/HerdFiles.h"
 #include "herd/HerdStore.h"
 #include "herd/StoreLocation.h"
-#include "logger/DataFolders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <map>
@@ -22,12 +20,6 @@
 
 namespace {
 
-const QCommandLineOption storeOption(
-    QStringLiteral("store"),
-    QCoreApplication::translate("HerdCliCommands",
-                                "The herd store: sqlite:/path/herd.sqlite (default: "
-                                "HARVANE_STORE, else Herd/herd.sqlite in the data folder)."),
-    QStringLiteral("URL"));
 const QCommandLineOption sourceOption(
     QStringLiteral("source"),
     QCoreApplication::translate("HerdCliCommands",
@@ -133,10 +125,8 @@ QString csvField(const QString& text)
 
 bool openStore(Herd& herd, int* failure)
 {
-    const QString dataRoot =
-        DataFolders::resolve(herd.cli.dataDir, DataFolders::programFolder()).root();
     QString error;
-    const auto location = StoreLocation::resolve(herd.parser.value(storeOption), dataRoot, &error);
+    const auto location = CliStoreOptions::location(herd.parser, herd.cli, &error);
     if (!location) {
         herd.cli.printError(error);
         *failure = CliCommand::ExitFailure;
@@ -184,19 +174,6 @@ std::optional<int> idOption(Herd& herd, const QCommandLineOption& option, int* f
 
 // --- import
 
-DownloadSource guessSource(const QString& path)
-{
-    static const QRegularExpression repository(QStringLiteral(R"(^DldImpID\d+LogID\d+\.bin$)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    const QFileInfo info(path);
-    if (repository.match(info.fileName()).hasMatch() &&
-        info.dir().dirName() == QLatin1String(RepositoryFile::FolderName))
-        return DownloadSource::BaseStation;
-    if (info.dir().dirName() == QLatin1String("ReadData"))
-        return DownloadSource::Cable;
-    return DownloadSource::File;
-}
-
 int importPaths(Herd& herd)
 {
     if (herd.arguments.isEmpty())
@@ -212,27 +189,8 @@ int importPaths(Herd& herd)
                 QCoreApplication::translate("HerdCliCommands", "--source is cable, base or file"));
     }
     // Files as named; folders searched for data files, in name order.
-    QStringList files;
     QStringList missing;
-    for (const QString& argument : herd.arguments) {
-        const QString& path = argument;
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            QStringList found;
-            QDirIterator it(path, {QStringLiteral("*.bin"), QStringLiteral("*.BIN")},
-                            QDir::Files | QDir::Readable,
-                            QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-            while (it.hasNext())
-                found << it.next();
-            found.sort();
-            found.removeDuplicates();
-            files << found;
-        } else if (info.exists()) {
-            files << path;
-        } else {
-            missing << path;
-        }
-    }
+    const QStringList files = HerdFiles::dataFiles(herd.arguments, &missing);
     int failure = CliCommand::ExitFailure;
     if (!openStore(herd, &failure))
         return failure;
@@ -243,7 +201,7 @@ int importPaths(Herd& herd)
                 .arg(path));
     for (const QString& path : files) {
         ImportOptions options;
-        options.source = source.value_or(guessSource(path));
+        options.source = source.value_or(HerdFiles::guessSource(path));
         const ImportResult result = herd.store->importFile(path, options);
         if (result.ok()) {
             herd.cli.print(QCoreApplication::translate("HerdCliCommands",
@@ -586,7 +544,7 @@ void addHerdOptions(QCommandLineParser& parser)
             "[--to TIME]\n"
             "time-zone [ZONE]  the store's time zone (an IANA name such as Europe/Berlin)"),
         QString::fromLatin1("SUB-COMMAND [ARGUMENTS]"));
-    parser.addOption(storeOption);
+    parser.addOption(CliStoreOptions::storeOption());
     for (const QCommandLineOption* option : AllOptions)
         parser.addOption(*option);
 }
