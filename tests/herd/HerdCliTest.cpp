@@ -274,17 +274,25 @@ TEST_F(HerdCli, DownloadsAreStoredAsTheyAreWrittenUnlessToldNot)
     EXPECT_TRUE(run.err.contains(QStringLiteral("Stored in the herd: "))) << run.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(herdFile));
 
+    const auto downloadsIn = [&](const QString& dataRoot) {
+        const CliRun list = cli({QStringLiteral("herd"), QStringLiteral("downloads"),
+                                 QStringLiteral("--data-dir"), dataRoot},
+                                env);
+        EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+        return list.out.size() - 1; // after the header
+    };
+    EXPECT_EQ(downloadsIn(root), 1);
+
+    // The simulated base station's logger has the same IDs and logging
+    // start as the cable one but another memory: a store of its own.
+    const QString baseRoot = path(QStringLiteral("base-root"));
     run = cli({QStringLiteral("--port"), QStringLiteral("sim:base"), QStringLiteral("--data-dir"),
-               root, QStringLiteral("base-read-data"), QStringLiteral("--implant"),
+               baseRoot, QStringLiteral("base-read-data"), QStringLiteral("--implant"),
                QStringLiteral("7")},
               env);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Stored in the herd: "))) << run.err.toStdString();
-    const CliRun downloads = cli(
-        {QStringLiteral("herd"), QStringLiteral("downloads"), QStringLiteral("--data-dir"), root},
-        env);
-    ASSERT_EQ(downloads.exitCode, 0) << downloads.err.toStdString();
-    EXPECT_EQ(downloads.out.size(), 3) << downloads.out.join('\n').toStdString(); // header + 2
+    EXPECT_EQ(downloadsIn(baseRoot), 1);
 
     // A store that cannot be opened: the file is written and named, the
     // message says it is safe, and the command fails.
