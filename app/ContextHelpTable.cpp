@@ -231,7 +231,7 @@ const std::array<DialogHelpEntry, 10> Dialogs{{
 // clang-format on
 
 // Parts of the main window that a click in help mode explains.
-constexpr std::array<PageHelpEntry, 8> Parts{{
+constexpr std::array<PageHelpEntry, 21> Parts{{
     {"RecordPane", "main-window.html#panes"},
     {"HeartRatePane", "main-window.html#panes"},
     {"PortList", "main-window.html#port-toolbar"},
@@ -240,11 +240,28 @@ constexpr std::array<PageHelpEntry, 8> Parts{{
     {"ExpertToolBar", "main-window.html#expert-button"},
     {"PortPane", "main-window.html#status-bar"},
     {"StatusBar", "main-window.html#status-bar"},
+    // The herd: its menu entries and toolbar button (by the action's name),
+    // and the parts of the herd window and the store dialog.
+    {"ViewHerd", "herd.html#window"},
+    {"ImportIntoHerd", "herd.html#import"},
+    {"HerdStore", "herd.html#store"},
+    {"HerdAnimalsTable", "herd.html#table"},
+    {"HerdHeatMap", "herd.html#heat-map"},
+    {"HerdHeatMapLegend", "herd.html#heat-map"},
+    {"HerdFrom", "herd.html#days"},
+    {"HerdTo", "herd.html#days"},
+    {"HerdShowDays", "herd.html#days"},
+    {"HerdLatestDays", "herd.html#days"},
+    {"HerdReload", "herd.html#days"},
+    {"HerdStoreUrl", "herd.html#store"},
+    {"HerdImportDownloads", "herd.html#downloads"},
 }};
 
-constexpr std::array<PageHelpEntry, 2> Windows{{
+constexpr std::array<PageHelpEntry, 4> Windows{{
     {"CMainFrame", ContextHelpTable::MainWindowPage},
     {"CDataExplorerWnd", "data-explorer.html"},
+    {"HerdWindow", "herd.html#window"},
+    {"HerdStoreDialog", "herd.html#store"},
 }};
 
 } // namespace

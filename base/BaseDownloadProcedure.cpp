@@ -9,6 +9,7 @@
 #include "link/UserPrompts.h"
 #include "logger/KnownLoggers.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -96,8 +97,22 @@ QString BaseDownloadProcedure::keptAfterLossText(std::uint32_t storedCount, std:
         .arg(QDir::toNativeSeparators(path));
 }
 
+void BaseDownloadProcedure::archive(const DataDocument& data)
+{
+    if (!m_hooks.archive)
+        return;
+    const DownloadArchive::Outcome outcome = m_hooks.archive->archive(
+        {data, m_filePath, DownloadArchive::Source::BaseStation, m_statusPcUtc});
+    m_view.showStored(outcome.message, outcome.stored);
+    m_stored = outcome.stored;
+    if (!outcome.stored)
+        m_context.prompts.showMessage(outcome.message);
+}
+
 void BaseDownloadProcedure::beginPress()
 {
+    m_stored.reset();
+    m_view.showStored({}, false);
     m_view.setOtherControlsEnabled(false);
     m_view.setReadEnabled(false);
 }
@@ -217,6 +232,7 @@ std::uint32_t BaseDownloadProcedure::heldCount() const
 LoggerConnection::State BaseDownloadProcedure::statusReceived(const LoggerStatus& status)
 {
     m_status = status;
+    m_statusPcUtc = m_context.pump.currentDateTime().toSecsSinceEpoch();
     m_total = status.usedMemoryBytes();
     if (const QString refusal = DataFile::refusedDataSize(m_total); !refusal.isEmpty())
         return fail(refusal);
@@ -324,6 +340,7 @@ LoggerConnection::State BaseDownloadProcedure::finish()
     m_position = count;
     m_storedCount = count;
     m_outcome = complete ? Outcome::Completed : Outcome::Aborted;
+    archive(*document);
     m_hooks.installData(std::move(*document));
     return State::End;
 }
@@ -347,8 +364,10 @@ QString BaseDownloadProcedure::linkWasLost()
     if (m_total > 0 && m_position < m_total)
         setStatus(abortedText(m_position, m_total));
     showTransfer(false); // no time left to count down to
-    if (auto document = m_file->kept())
+    if (auto document = m_file->kept()) {
+        archive(*document);
         m_hooks.installData(std::move(*document));
+    }
     const QString detail = keptAfterLossText(m_storedCount, m_total, m_filePath);
     m_error += QStringLiteral("\n\n") + detail;
     return detail;

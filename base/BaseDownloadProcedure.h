@@ -3,12 +3,14 @@
 #include "base/LoggerConnection.h"
 #include "base/RepositoryFile.h"
 #include "data/DataDocument.h"
+#include "data/DownloadArchive.h"
 #include "link/DeviceContext.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BaseDownloadView;
@@ -25,6 +27,9 @@ public:
     struct Hooks {
         // Replaces the document's data (marked modified, views updated).
         std::function<void(DataDocument)> installData = [](DataDocument) {};
+        // Where what the repository file holds goes after each download
+        // (the herd store); none: nowhere.
+        std::shared_ptr<DownloadArchive> archive;
     };
 
     // How the last download ended: it got every byte; it was stopped with
@@ -49,6 +54,9 @@ public:
     [[nodiscard]] std::uint32_t position() const { return m_position; }
     [[nodiscard]] std::uint32_t storedCount() const { return m_storedCount; }
     [[nodiscard]] std::uint32_t total() const { return m_total; }
+    // Whether the last download went into the archive; empty when it was
+    // not handed to one.
+    [[nodiscard]] std::optional<bool> lastStored() const { return m_stored; }
 
     // The texts in their formats: hours wrap at 24 and minutes at 60, as the
     // differences are read as a time of day.
@@ -92,6 +100,8 @@ private:
     void setStatus(const QString& text);
     void showTimes();
     void showTransfer(bool running = true);
+    // Hands what the repository file now holds to the archive.
+    void archive(const DataDocument& data);
 
     DeviceContext m_context;
     BaseDownloadView& m_view;
@@ -104,6 +114,7 @@ private:
     std::uint32_t m_storedCount = 0;
     std::int64_t m_waitStartUs = 0;
     std::int64_t m_connectedUs = 0;
+    std::optional<std::int64_t> m_statusPcUtc; // when the logger's status came
     std::optional<std::int64_t> m_lastChunkUs; // kept from one download to the next
     QString m_sinceLastText;
     QString m_elapsedText;
@@ -112,4 +123,5 @@ private:
     QString m_filePath;
     QString m_keptPath;
     Outcome m_outcome = Outcome::None;
+    std::optional<bool> m_stored;
 };

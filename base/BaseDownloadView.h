@@ -25,6 +25,14 @@ public:
     // went on (the list of the loggers read before could not be written);
     // empty: none. Shown until the next run.
     virtual void showNote(const QString& text) = 0;
+    // What became of the download in the herd store (`stored`, or why not:
+    // that is also shown as a message); empty: nothing to say. Shown until
+    // the next run.
+    virtual void showStored(const QString& text, bool stored)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(stored);
+    }
     // "Time Since Last Packet:" and "Time Elapsed Since Started:"
     virtual void setTimeTexts(const QString& sinceLastPacket, const QString& sinceStart) = 0;
     virtual void setProgressRange(std::uint32_t maximum) = 0;

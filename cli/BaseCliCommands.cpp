@@ -9,6 +9,7 @@
 #include "base/ReportWatch.h"
 #include "base/ReportWatchView.h"
 #include "cli/CliRunner.h"
+#include "cli/CliStoreOptions.h"
 #include "cli/PortSession.h"
 #include "data/TransferText.h"
 #include "logger/StatusReport.h"
@@ -234,6 +235,13 @@ public:
         endLine();
         m_cli.printNote(text, m_note);
     }
+    void showStored(const QString& text, bool stored) override
+    {
+        if (!stored || text.isEmpty())
+            return;
+        endLine();
+        m_cli.printError(text);
+    }
     void setStatusText(const QString& text) override
     {
         // The waiting texts count the seconds: each kind is said once.
@@ -297,7 +305,9 @@ int baseReadData(const QCommandLineParser& parser, const CliContext& cli)
     if (!session.open())
         return CliCommand::ExitFailure;
     ConsoleDownloadView view(cli);
-    BaseDownloadProcedure procedure(session.context(), view, {});
+    BaseDownloadProcedure::Hooks hooks;
+    hooks.archive = CliStoreOptions::archive(parser, cli);
+    BaseDownloadProcedure procedure(session.context(), view, std::move(hooks));
     bool interrupted = false;
     const InterruptHook hook(cli, [&] {
         interrupted = true;
@@ -335,7 +345,9 @@ int baseReadData(const QCommandLineParser& parser, const CliContext& cli)
         const auto outcome = procedure.runCount() == runsBefore
                                  ? BaseDownloadProcedure::Outcome::None
                                  : procedure.lastOutcome();
-        const bool complete = outcome == BaseDownloadProcedure::Outcome::Completed;
+        // A download the herd was to keep and did not is not done either.
+        const bool complete =
+            outcome == BaseDownloadProcedure::Outcome::Completed && procedure.lastStored() != false;
         allComplete = allComplete && complete;
         QString why;
         switch (outcome) {
@@ -490,6 +502,7 @@ std::vector<CliCommand> baseCliCommands()
                                                     "The implant the logger is paired with, "
                                                     "or a list (5,7,12) read in turn."));
                        addConnectOption(parser);
+                       CliStoreOptions::addDownloadOptions(parser);
                    },
                    baseReadData},
         CliCommand{

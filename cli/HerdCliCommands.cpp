@@ -1,24 +1,22 @@
 #include "cli/HerdCliCommands.h"
 
-#include "base/RepositoryFile.h"
 #include "cli/CliRunner.h"
+#include "cli/CliStoreOptions.h"
 #include "data/CivilTime.h"
 #include "data/CsvExport.h"
 #include "herd/DataPackage.h"
+#include "herd/HerdFiles.h"
 #include "herd/HerdStore.h"
 #include "herd/IcarExport.h"
 #include "herd/StoreConnection.h"
 #include "herd/StoreCopy.h"
 #include "herd/StoreLocation.h"
-#include "logger/DataFolders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <map>
@@ -26,15 +24,6 @@
 
 namespace {
 
-const QCommandLineOption storeOption(
-    QStringLiteral("store"),
-    QCoreApplication::translate("HerdCliCommands",
-                                "The herd store: sqlite:/path/herd.sqlite or "
-                                "postgresql://[USER@]HOST[:PORT]/DB[?schema=NAME] (a password "
-                                "from libpq's password file or environment, PGSERVICE and the "
-                                "service file too; default: HARVANE_STORE, else "
-                                "Herd/herd.sqlite in the data folder)."),
-    QStringLiteral("URL"));
 const QCommandLineOption sourceOption(
     QStringLiteral("source"),
     QCoreApplication::translate("HerdCliCommands",
@@ -194,10 +183,8 @@ QString csvField(const QString& text)
 
 bool openStore(Herd& herd, int* failure)
 {
-    const QString dataRoot =
-        DataFolders::resolve(herd.cli.dataDir, DataFolders::programFolder()).root();
     QString error;
-    const auto location = StoreLocation::resolve(herd.parser.value(storeOption), dataRoot, &error);
+    const auto location = CliStoreOptions::location(herd.parser, herd.cli, &error);
     if (!location) {
         herd.cli.printError(error);
         *failure = CliCommand::ExitFailure;
@@ -245,19 +232,6 @@ std::optional<int> idOption(Herd& herd, const QCommandLineOption& option, int* f
 
 // --- import
 
-DownloadSource guessSource(const QString& path)
-{
-    static const QRegularExpression repository(QStringLiteral(R"(^DldImpID\d+LogID\d+\.bin$)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    const QFileInfo info(path);
-    if (repository.match(info.fileName()).hasMatch() &&
-        info.dir().dirName() == QLatin1String(RepositoryFile::FolderName))
-        return DownloadSource::BaseStation;
-    if (info.dir().dirName() == QLatin1String("ReadData"))
-        return DownloadSource::Cable;
-    return DownloadSource::File;
-}
-
 int importPaths(Herd& herd)
 {
     if (herd.arguments.isEmpty())
@@ -273,27 +247,8 @@ int importPaths(Herd& herd)
                 QCoreApplication::translate("HerdCliCommands", "--source is cable, base or file"));
     }
     // Files as named; folders searched for data files, in name order.
-    QStringList files;
     QStringList missing;
-    for (const QString& argument : herd.arguments) {
-        const QString& path = argument;
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            QStringList found;
-            QDirIterator it(path, {QStringLiteral("*.bin"), QStringLiteral("*.BIN")},
-                            QDir::Files | QDir::Readable,
-                            QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-            while (it.hasNext())
-                found << it.next();
-            found.sort();
-            found.removeDuplicates();
-            files << found;
-        } else if (info.exists()) {
-            files << path;
-        } else {
-            missing << path;
-        }
-    }
+    const QStringList files = HerdFiles::dataFiles(herd.arguments, &missing);
     int failure = CliCommand::ExitFailure;
     if (!openStore(herd, &failure))
         return failure;
@@ -304,7 +259,7 @@ int importPaths(Herd& herd)
                 .arg(path));
     for (const QString& path : files) {
         ImportOptions options;
-        options.source = source.value_or(guessSource(path));
+        options.source = source.value_or(HerdFiles::guessSource(path));
         const ImportResult result = herd.store->importFile(path, options);
         if (result.ok()) {
             herd.cli.print(QCoreApplication::translate("HerdCliCommands",
@@ -573,10 +528,8 @@ int deploy(Herd& herd)
 // The store that --store, HARVANE_STORE or the data folder names.
 std::optional<StoreLocation> storeLocation(Herd& herd)
 {
-    const QString dataRoot =
-        DataFolders::resolve(herd.cli.dataDir, DataFolders::programFolder()).root();
     QString error;
-    auto location = StoreLocation::resolve(herd.parser.value(storeOption), dataRoot, &error);
+    auto location = CliStoreOptions::location(herd.parser, herd.cli, &error);
     if (!location)
         herd.cli.printError(error);
     return location;
@@ -589,7 +542,7 @@ int copyStore(Herd& herd)
             herd.cli, QCoreApplication::translate("HerdCliCommands",
                                                   "herd copy needs --to URL (and --from URL, "
                                                   "else the store --store names)"));
-    if (herd.parser.isSet(fromOption) && herd.parser.isSet(storeOption))
+    if (herd.parser.isSet(fromOption) && herd.parser.isSet(CliStoreOptions::storeOption()))
         return CliRunner::usage(
             herd.cli, QCoreApplication::translate("HerdCliCommands",
                                                   "herd copy takes --from or --store, not both"));
@@ -896,7 +849,7 @@ void addHerdOptions(QCommandLineParser& parser)
             "of it, replacing that copy [--from URL, else the store]\n"
             "check             whether the store can be reached, and what it holds"),
         QString::fromLatin1("SUB-COMMAND [ARGUMENTS]"));
-    parser.addOption(storeOption);
+    parser.addOption(CliStoreOptions::storeOption());
     for (const QCommandLineOption* option : AllOptions)
         parser.addOption(*option);
 }

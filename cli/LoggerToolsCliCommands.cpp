@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include "cli/CliRunner.h"
+#include "cli/CliStoreOptions.h"
 #include "cli/PortSession.h"
 #include "data/ReadDataProcedure.h"
 #include "data/ReadDataView.h"
@@ -58,6 +59,12 @@ public:
     }
     // The file is named on the output stream at the end.
     void showFileWritten(const QString&) override {}
+    // A store that failed says so through the prompts as well.
+    void showStored(const QString& text, bool stored) override
+    {
+        if (stored && !text.isEmpty())
+            m_cli.printError(text);
+    }
     void showNote(const QString& text) override
     {
         if (m_shown && !text.isEmpty()) {
@@ -128,6 +135,7 @@ int readData(const QCommandLineParser& parser, const CliContext& cli)
         }
         hooks.targetPath = *target;
     }
+    hooks.archive = CliStoreOptions::archive(parser, cli);
     ReadDataProcedure procedure(session.context(), view, std::move(hooks));
     cli.onInterrupt([&procedure] { procedure.abort(); });
     const bool written = procedure.readData();
@@ -138,8 +146,10 @@ int readData(const QCommandLineParser& parser, const CliContext& cli)
     // arrived can be used; but only a whole download counts as done, so that
     // `read-data && erase --yes` never erases what was not read.
     cli.print(procedure.lastFilePath());
-    return procedure.lastComplete() && !cli.interrupted() ? CliCommand::ExitOk
-                                                          : CliCommand::ExitFailure;
+    // A download the herd was to keep and did not is not done either.
+    return procedure.lastComplete() && !cli.interrupted() && procedure.lastStored() != false
+               ? CliCommand::ExitOk
+               : CliCommand::ExitFailure;
 }
 
 int eraseMemory(const QCommandLineParser& parser, const CliContext& cli)
@@ -233,6 +243,7 @@ std::vector<CliCommand> loggerToolsCliCommands()
                             QCoreApplication::translate("LoggerToolsCliCommands",
                                                         "Write the data file here instead."),
                             QStringLiteral("OUT.bin")});
+                       CliStoreOptions::addDownloadOptions(parser);
                    },
                    readData},
         CliCommand{QStringLiteral("erase"),

@@ -12,6 +12,9 @@
 class ExplorerData {
 public:
     ExplorerData(DataDocument document, CivilTime pcClock);
+    // Records gathered elsewhere (an animal's timeline across downloads),
+    // without a document of their own.
+    explicit ExplorerData(RecordIndex index);
     ExplorerData(const ExplorerData&) = delete;
     ExplorerData& operator=(const ExplorerData&) = delete;
 

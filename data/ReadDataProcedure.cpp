@@ -15,6 +15,7 @@
 #include "logger/LoggerStatus.h"
 #include "logger/TextLog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -72,6 +73,28 @@ QString ReadDataProcedure::summary(int loggerId, int implantId, float usedPercen
         "Logger ID: \t%i\nImplant ID: \t%i\nUsed Memory: \t%f %%\n\nDisplayed data "
         "contains only the first datasets fitting into the window!\r\n",
         loggerId, implantId, static_cast<double>(usedPercent));
+}
+
+void ReadDataProcedure::archive(const DataDocument& data, std::optional<std::int64_t> statusPcUtc)
+{
+    if (!m_hooks.archive)
+        return;
+    if (!m_complete) {
+        // Its missing bytes are written as erased memory, which a later
+        // whole download of the session would contradict.
+        m_view.showStored(
+            QCoreApplication::translate(
+                "ReadDataProcedure",
+                "The download is not complete: it was not stored in the herd. Its file is kept."),
+            false);
+        return;
+    }
+    const DownloadArchive::Outcome outcome =
+        m_hooks.archive->archive({data, m_lastFile, DownloadArchive::Source::Cable, statusPcUtc});
+    m_view.showStored(outcome.message, outcome.stored);
+    m_stored = outcome.stored;
+    if (!outcome.stored)
+        m_context.prompts.showMessage(outcome.message);
 }
 
 void ReadDataProcedure::abort()
@@ -300,10 +323,12 @@ bool ReadDataProcedure::readData()
     m_abort = false;
     m_complete = false;
     m_restOfDump = 0;
+    m_stored.reset();
     // However the read ends, a logger told to stop is waited for last.
     const auto waitAfterAbort = qScopeGuard([this] { waitForTheRestOfTheDump(); });
     m_view.setBusy(true);
     m_view.showFileWritten({});
+    m_view.showStored({}, false);
     if (!m_hooks.saveModified())
         return giveUp();
     if (!m_context.link.isOpen()) {
@@ -368,6 +393,9 @@ std::optional<LoggerStatus> ReadDataProcedure::readStatus()
         return std::nullopt;
     }
     const LoggerStatus status(reply);
+    // The PC's time at the status read: with the logger's clock in the
+    // status, the clock offset of this download.
+    m_statusPcUtc = m_context.pump.currentDateTime().toSecsSinceEpoch();
     const KnownLoggers known(m_context.folders);
     const bool listed = known.record(status, m_context.pump.currentDateTime());
     const std::uint32_t n = status.usedMemoryBytes();
@@ -479,6 +507,7 @@ bool ReadDataProcedure::finish(Download& download)
         return false;
     }
     m_view.showFileWritten(m_lastFile);
+    archive(data, m_statusPcUtc);
     if (!placed.fallbackNote.isEmpty())
         m_context.prompts.showMessage(placed.fallbackNote);
     reportShortfall(download, placed.note);

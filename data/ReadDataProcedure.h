@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataDocument.h"
+#include "data/DownloadArchive.h"
 #include "data/FileSystemAccess.h"
 #include "link/DeviceContext.h"
 #include "link/Exchange.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "data/PartialDataFile.h"
 #include "logger/LoggerStatus.h"
@@ -50,6 +52,9 @@ public:
         QString targetPath;
         // The file system: free space, names, renames.
         std::shared_ptr<FileSystemAccess> files = std::make_shared<FileSystemAccess>();
+        // Where a complete download goes once its file is written (the herd
+        // store); none: nowhere.
+        std::shared_ptr<DownloadArchive> archive;
     };
 
     ReadDataProcedure(DeviceContext context, ReadDataView& view, Hooks hooks);
@@ -74,6 +79,9 @@ public:
     // Abort it sends the rest of its memory all the same, and the procedure
     // waits for it. 0 once it has finished.
     [[nodiscard]] std::uint64_t lastRestOfDump() const { return m_restOfDump; }
+    // Whether the last download went into the archive; empty when it was
+    // not handed to one.
+    [[nodiscard]] std::optional<bool> lastStored() const { return m_stored; }
 
     // From this long on, the wait for the rest of a dump says that switching
     // the logger off and on ends it.
@@ -155,12 +163,15 @@ private:
     // Writes the data anew where downloads go, under a free name.
     QString saveToDataFolder(const LoggerStatus& status, const DataDocument& data);
     void waitForTheRestOfTheDump();
+    // Hands the written download to the archive and says what came of it.
+    void archive(const DataDocument& data, std::optional<std::int64_t> statusPcUtc);
 
     DeviceContext m_context;
     ReadDataView& m_view;
     Hooks m_hooks;
     Exchange m_exchange;
     QString m_lastFile;
+    std::optional<std::int64_t> m_statusPcUtc;
     QString m_lastPartial;
     std::uint32_t m_missing = 0;
     std::uint64_t m_bytesRead = 0;
@@ -170,4 +181,5 @@ private:
     std::uint64_t m_restOfDump = 0;
     std::int64_t m_restSinceUs = 0; // when the dump stopped being read
     bool m_complete = false;
+    std::optional<bool> m_stored;
 };

@@ -28,6 +28,14 @@ public:
     virtual void showNote(const QString& text) = 0;
     // Where the data file went; empty while there is none.
     virtual void showFileWritten(const QString& path) = 0;
+    // What became of the download in the herd store (`stored`, or why not:
+    // that is also shown as a message); empty: nothing to say. Shown until
+    // the next run.
+    virtual void showStored(const QString& text, bool stored)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(stored);
+    }
     // After an Abort: what the logger still sends, while the procedure
     // waits for it (`waiting`: "Abort" now stops the wait), and afterwards
     // when it stopped waiting before the logger was done (empty: it was, and

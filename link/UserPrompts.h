@@ -16,6 +16,9 @@ public:
     // A plain message with an OK button.
     virtual void showMessage(const QString& text) = 0;
     virtual YesNoAnswer askYesNo(const QString& question) = 0;
+    // The same with No as the answer Enter gives: for a question whose Yes
+    // may lose data.
+    virtual YesNoAnswer askYesNoDefaultNo(const QString& question) { return askYesNo(question); }
     // "Save changes to <name>?" with Yes, No and Cancel.
     virtual SaveChangesAnswer askSaveChanges(const QString& documentName) = 0;
 };

@@ -8,10 +8,26 @@
 #include "logger/LoggerCommands.h"
 #include "logger/LoggerStatus.h"
 
+#include <QLocale>
+
 EraseProcedure::EraseProcedure(DeviceContext context, View view)
     : m_context(std::move(context)), m_view(std::move(view)),
       m_exchange(m_context.link, m_context.pump, m_context.prompts)
 {}
+
+QString EraseProcedure::notDownloadedQuestion(std::int64_t bytes)
+{
+    // Grouped in thousands: the plain digits the C locale writes are hard
+    // to read at this size.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    locale.setNumberOptions({});
+    return QCoreApplication::translate(
+               "EraseProcedure",
+               "%1 bytes of this logger's memory have never been downloaded. Erase anyway?")
+        .arg(locale.toString(static_cast<qlonglong>(bytes)));
+}
 
 bool EraseProcedure::finish(bool ok)
 {
@@ -78,6 +94,14 @@ bool EraseProcedure::erase()
         m_context.prompts.showMessage(QCoreApplication::translate(
             "EraseProcedure", "Please turn off logging before erasing memory!"));
         return finish(false);
+    }
+    if (m_notStored) {
+        const auto missing = m_notStored(QByteArray(reinterpret_cast<const char*>(status.data()),
+                                                    static_cast<qsizetype>(status.size())));
+        if (missing && *missing > 0 &&
+            m_context.prompts.askYesNoDefaultNo(notDownloadedQuestion(*missing)) !=
+                YesNoAnswer::Yes)
+            return finish(false);
     }
 
     m_countdown = BudgetSeconds;

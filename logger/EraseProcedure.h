@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
 
 // Erases a logger's data memory: a confirmation, the status check, then
 // erase (18), check (40) and finish (22), all within 180 seconds counted down
@@ -27,6 +31,15 @@ public:
 
     EraseProcedure(DeviceContext context, View view);
 
+    // How many bytes of the logger's memory, as its status block (given)
+    // tells, the herd store does not hold; none: not known, and nothing is
+    // asked. Before an erase of such bytes the user is asked, No being the
+    // default.
+    using NotStoredBytes = std::function<std::optional<std::int64_t>(const QByteArray& status)>;
+    void setNotStoredBytes(NotStoredBytes count) { m_notStored = std::move(count); }
+    // "12,400 bytes of this logger's memory have never been downloaded. Erase anyway?"
+    static QString notDownloadedQuestion(std::int64_t bytes);
+
     // True when the logger confirmed the erase.
     bool erase();
 
@@ -42,4 +55,5 @@ private:
     Exchange m_exchange;
     std::unique_ptr<PumpTimer> m_timer;
     int m_countdown = -1;
+    NotStoredBytes m_notStored;
 };

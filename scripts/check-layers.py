@@ -30,6 +30,7 @@ LIBRARIES = {
     'data': ['logger'],
     'base': ['data'],
     'herd': ['data'],
+    'herd/render': ['herd', 'data/render'],
     'sim': ['base'],
     'app': ['sim'],
     'data/render': ['data'],
@@ -42,7 +43,7 @@ LIBRARIES = {
     'data/ui': ['data/render', 'logger/ui'],
     'base/ui': ['base', 'data/ui'],
     'herd/ui': ['herd/render', 'base/ui'],
-    'app/ui': ['app/render', 'base/ui'],
+    'app/ui': ['app/render', 'base/ui', 'herd/ui'],
 }
 FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'sim', 'widgets']
 SOURCE = ('.cpp', '.h')

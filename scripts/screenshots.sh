@@ -10,3 +10,5 @@ rm -f docs/screenshots/print.pdf
 # The explorer's printed table, first page.
 pdftoppm -png -r 60 -f 1 -l 1 -singlefile docs/screenshots/explorer-print.pdf docs/screenshots/explorer-print-page-1
 rm -f docs/screenshots/explorer-print.pdf
+# The herd window and an animal's timeline, from a real X server.
+scripts/herd-screenshots.sh

@@ -16,6 +16,7 @@
 #include "data/ui/COmbrelRepeater.h"
 #include "data/ui/CVelmoraSecondSplitterView.h"
 #include "data/ui/CVelmoraView.h"
+#include "herd/ui/HerdActions.h"
 #include "link/DeviceLink.h"
 #include "link/PortEnumerator.h"
 #include "link/PortNames.h"
@@ -93,7 +94,8 @@ CMainFrame::CMainFrame(MainFrameServices services, QWidget* parent)
             if (m_commands[i] == action)
                 return ContextHelpTable::commandPage(static_cast<MainCommand>(i));
         }
-        return QString();
+        // The herd's entries are found by their names.
+        return ContextHelpTable::partPage(action->objectName());
     });
     m_contextHelp = new ContextHelpMode(*this, *m_help);
 
@@ -125,6 +127,14 @@ CMainFrame::CMainFrame(MainFrameServices services, QWidget* parent)
         showDemoHints();
 
     createActions();
+    m_herd = new HerdActions(HerdHost{*this, m_services.prompts, m_services.folders,
+                                      [this] {
+                                          showDataExplorer();
+                                          return m_explorer;
+                                      },
+                                      [this] { return currentDateTime().toSecsSinceEpoch(); }},
+                             this);
+    m_herd->acceptDrops(this);
     createMenus();
     createToolBars();
     createStatusBar();
@@ -354,8 +364,10 @@ void CMainFrame::createBaseStationActions()
                     hooks.installData = [this](DataDocument data) {
                         m_document->installDownload(std::move(data));
                     };
+                    hooks.archive = downloadArchive();
                     COmbrelRepDownloadDataViaBaseDlg dialog(deviceContext(), std::move(hooks),
                                                             this);
+                    dialog.setKnownAnimals(m_herd->knownAnimals());
                     dialog.exec();
                 });
             });
@@ -456,6 +468,7 @@ void CMainFrame::createMenus()
     help->addAction(command(MainCommand::HelpTopics));
     help->addSeparator();
     help->addAction(command(MainCommand::About));
+    m_herd->addToMenus(menuBar(), file, view, help);
 }
 
 void CMainFrame::createToolBars()
@@ -482,6 +495,7 @@ void CMainFrame::createToolBars()
     if (auto* button = qobject_cast<QToolButton*>(
             standard->widgetForAction(command(MainCommand::DataExplorer))))
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_herd->addToToolBar(standard);
     standard->addAction(command(MainCommand::About));
     standard->addAction(command(MainCommand::ContextHelp));
     QAction* toggle = command(MainCommand::ToggleToolbar);
@@ -700,6 +714,16 @@ void CMainFrame::showAbout()
 {
     CAboutDlg dialog(m_services.folders.root(), this);
     dialog.exec();
+}
+
+std::shared_ptr<DownloadArchive> CMainFrame::downloadArchive()
+{
+    return m_herd->downloadArchive();
+}
+
+EraseProcedure::NotStoredBytes CMainFrame::notStoredBytes()
+{
+    return m_herd->notStoredBytes();
 }
 
 void CMainFrame::showDataExplorer()

@@ -15,6 +15,7 @@
 class CDataExplorerWnd;
 class ContextHelpMode;
 class HelpSystem;
+class HerdActions;
 class CLogger;
 class CMainFrame;
 class CVelmoraDoc;
@@ -113,6 +114,10 @@ public:
     bool saveModified() override;
     [[nodiscard]] QWidget* dialogParent() override { return this; }
     [[nodiscard]] QDateTime currentDateTime() const override;
+    [[nodiscard]] std::shared_ptr<DownloadArchive> downloadArchive() override;
+    [[nodiscard]] EraseProcedure::NotStoredBytes notStoredBytes() override;
+    // The herd: its window, import, store and what downloads ask of it.
+    [[nodiscard]] HerdActions& herd() const { return *m_herd; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -162,6 +167,7 @@ private:
     CVelmoraView* m_right = nullptr;
     CVelmoraView* m_active = nullptr;
     CDataExplorerWnd* m_explorer = nullptr;
+    HerdActions* m_herd = nullptr;
     QComboBox* m_portList = nullptr;
     QLabel* m_portPane = nullptr;
     QMenu* m_recentMenu = nullptr;

@@ -6,7 +6,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-CYesNoDlg::CYesNoDlg(const QString& question, QWidget* parent) : QDialog(parent)
+CYesNoDlg::CYesNoDlg(const QString& question, QWidget* parent, Default defaultButton)
+    : QDialog(parent), m_default(defaultButton)
 {
     setWindowTitle(QStringLiteral("Harvane"));
     // Title bar without a close button: the user answers the question.
@@ -24,7 +25,7 @@ CYesNoDlg::CYesNoDlg(const QString& question, QWidget* parent) : QDialog(parent)
 
     m_yes = new QPushButton(tr("Yes"), this);
     m_no = new QPushButton(tr("No"), this);
-    m_yes->setDefault(true);
+    (m_default == DefaultNo ? m_no : m_yes)->setDefault(true);
     connect(m_yes, &QPushButton::clicked, this, [this] { done(ResultYes); });
     connect(m_no, &QPushButton::clicked, this, [this] { done(ResultNo); });
 
@@ -58,5 +59,5 @@ void CYesNoDlg::closeEvent(QCloseEvent* event)
 void CYesNoDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    m_yes->setFocus();
+    (m_default == DefaultNo ? m_no : m_yes)->setFocus();
 }

@@ -15,7 +15,11 @@ public:
     static constexpr int ResultNo = 7;
     static constexpr int ResultDismissed = 2;
 
-    explicit CYesNoDlg(const QString& question, QWidget* parent = nullptr);
+    // Which button Enter presses and has the focus.
+    enum Default { DefaultYes, DefaultNo };
+
+    explicit CYesNoDlg(const QString& question, QWidget* parent = nullptr,
+                       Default defaultButton = DefaultYes);
 
     [[nodiscard]] QString question() const;
     [[nodiscard]] QPushButton* yesButton() const { return m_yes; }
@@ -31,4 +35,5 @@ private:
     QTextEdit* m_text = nullptr;
     QPushButton* m_yes = nullptr;
     QPushButton* m_no = nullptr;
+    Default m_default = DefaultYes;
 };

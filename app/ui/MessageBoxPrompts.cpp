@@ -26,7 +26,18 @@ void MessageBoxPrompts::showMessage(const QString& text)
 YesNoAnswer MessageBoxPrompts::askYesNo(const QString& question)
 {
     CYesNoDlg dialog(question, ownerFor(m_parent));
-    switch (dialog.exec()) {
+    return answerOf(dialog.exec());
+}
+
+YesNoAnswer MessageBoxPrompts::askYesNoDefaultNo(const QString& question)
+{
+    CYesNoDlg dialog(question, ownerFor(m_parent), CYesNoDlg::DefaultNo);
+    return answerOf(dialog.exec());
+}
+
+YesNoAnswer MessageBoxPrompts::answerOf(int result)
+{
+    switch (result) {
     case CYesNoDlg::ResultYes:
         return YesNoAnswer::Yes;
     case CYesNoDlg::ResultNo:

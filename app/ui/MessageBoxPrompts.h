@@ -14,8 +14,11 @@ public:
 
     void showMessage(const QString& text) override;
     YesNoAnswer askYesNo(const QString& question) override;
+    YesNoAnswer askYesNoDefaultNo(const QString& question) override;
     SaveChangesAnswer askSaveChanges(const QString& documentName) override;
 
 private:
+    static YesNoAnswer answerOf(int result);
+
     QPointer<QWidget> m_parent;
 };

@@ -54,6 +54,9 @@ COmbrelRepDownloadDataViaBaseDlg::COmbrelRepDownloadDataViaBaseDlg(
     m_status->setObjectName(QStringLiteral("DownloadStatus"));
     m_sinceLast->setObjectName(QStringLiteral("TimeSinceLastPacket"));
     m_elapsed->setObjectName(QStringLiteral("TimeElapsed"));
+    m_stored = new QLabel(progressGroup);
+    m_stored->setObjectName(QStringLiteral("HerdStoreResult"));
+    m_stored->setWordWrap(true);
     auto* form = new QFormLayout(progressGroup);
     form->setContentsMargins(0, 0, 0, 0);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -62,6 +65,7 @@ COmbrelRepDownloadDataViaBaseDlg::COmbrelRepDownloadDataViaBaseDlg(
     form->addRow(tr("Download Status:"), m_status);
     form->addRow(tr("Time Since Last Packet:"), m_sinceLast);
     form->addRow(tr("Time Elapsed Since Started:"), m_elapsed);
+    form->addRow(tr("Herd:"), m_stored);
 
     m_exit = new QPushButton(tr("Exit"), this);
     m_exit->setAutoDefault(false);
@@ -189,6 +193,17 @@ void COmbrelRepDownloadDataViaBaseDlg::showTransfer(std::uint32_t stored, std::u
                                                     double bytesPerSecond)
 {
     m_transfer->setText(TransferText::describe(stored, total, bytesPerSecond));
+}
+
+void COmbrelRepDownloadDataViaBaseDlg::showStored(const QString& text, bool /*stored*/)
+{
+    m_stored->setText(text);
+}
+
+void COmbrelRepDownloadDataViaBaseDlg::setKnownAnimals(
+    std::function<std::vector<KnownAnimal>()> animals)
+{
+    m_known->setKnownAnimals(std::move(animals));
 }
 
 void COmbrelRepDownloadDataViaBaseDlg::showNote(const QString& text)

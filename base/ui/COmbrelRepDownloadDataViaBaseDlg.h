@@ -2,12 +2,15 @@
 
 #include "base/BaseDownloadProcedure.h"
 #include "base/BaseDownloadView.h"
+#include "base/ui/KnownLoggerBox.h"
 #include "link/DeviceContext.h"
 #include "widgets/ExitGuardedDialog.h"
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class BusyAnimation;
 class ImplantIdField;
@@ -55,6 +58,13 @@ private:
     void setReadCaption(const QString& caption) override;
     void setAnimation(bool running) override;
     void showNote(const QString& text) override;
+    void showStored(const QString& text, bool stored) override;
+
+public:
+    // Offers the animals of the herd beside "Pick Implant ID:".
+    void setKnownAnimals(std::function<std::vector<KnownAnimal>()> animals);
+
+private:
     void setStatusText(const QString& text) override;
     void setTimeTexts(const QString& sinceLastPacket, const QString& sinceStart) override;
     void setProgressRange(std::uint32_t maximum) override;
@@ -74,6 +84,7 @@ private:
     QLabel* m_status = nullptr;
     QLabel* m_sinceLast = nullptr;
     QLabel* m_elapsed = nullptr;
+    QLabel* m_stored = nullptr;
     BusyAnimation* m_animation = nullptr;
     LoggersInVicinityGroup* m_vicinity = nullptr;
     std::uint32_t m_progressMaximum = 1;

@@ -110,6 +110,8 @@ QFont scaled(QFont font, double factor, bool bold = false)
 
 const QColor Ink(40, 40, 40);
 const QColor Muted(110, 110, 110);
+const QColor SessionMark(120, 40, 160);
+const QColor DownloadMark(90, 90, 90);
 const QColor Grid(232, 232, 232);
 const QColor DayGrid(200, 200, 205);
 const QColor Frame(190, 190, 190);
@@ -551,6 +553,7 @@ void ExplorerPlotRenderer::drawPanel(QPainter& painter, const Layout& layout,
     painter.setClipRect(panel.rect.adjusted(1, 1, -1, -1));
     if (isBody)
         drawThreshold(painter, panel);
+    drawMarkers(painter, layout, panel, isBody);
     for (std::size_t i = 0; i < panel.quantities.size(); ++i)
         drawSeries(painter, layout, panel, panel.quantities[i], panel.columns[i]);
     if (isBody)
@@ -658,6 +661,29 @@ void ExplorerPlotRenderer::drawLegend(QPainter& painter, const Panel& panel) con
             QRectF(x + 22, y + pad / 2.0, fm.horizontalAdvance(e.text) + 2, fm.height()),
             Qt::AlignLeft | Qt::AlignVCenter, e.text);
         x += 22 + fm.horizontalAdvance(e.text) + 2 * pad;
+    }
+}
+
+void ExplorerPlotRenderer::drawMarkers(QPainter& painter, const Layout& layout, const Panel& panel,
+                                       bool labelled) const
+{
+    const QFontMetrics fm(m_options.font);
+    double labelsEnd = -1e9;
+    for (const Marker& m : m_options.markers) {
+        if (m.time < layout.from || m.time > layout.to)
+            continue;
+        const double x = std::floor(layout.xFor(m.time)) + 0.5;
+        painter.setPen(m.sessionStart ? QPen(SessionMark, 2) : QPen(DownloadMark, 1, Qt::DashLine));
+        painter.drawLine(QPointF(x, panel.rect.top()), QPointF(x, panel.rect.bottom() + 1));
+        if (!labelled || m.label.isEmpty() || x < labelsEnd)
+            continue;
+        // Under the legend's line, left of the mark, never over another.
+        const double w = fm.horizontalAdvance(m.label) + 6;
+        const QRectF box(x + 3, panel.rect.bottom() - fm.height() - 3, w, fm.height() + 2);
+        painter.fillRect(box, QColor(255, 255, 255, 220));
+        painter.setPen(m.sessionStart ? SessionMark : DownloadMark);
+        painter.drawText(box, Qt::AlignCenter, m.label);
+        labelsEnd = box.right() + 4;
     }
 }
 

@@ -24,11 +24,20 @@ class QPainter;
 // painter: the explorer window, a PNG, harvane-cli.
 class ExplorerPlotRenderer {
 public:
+    // A moment marked across the plots: where a logging session began or a
+    // download ended, in an animal's timeline.
+    struct Marker {
+        std::int64_t time = 0;
+        QString label;
+        bool sessionStart = false; // else a download's end
+    };
+
     struct Options {
         QString title;
         QFont font;
         FeverCriteria criteria;
         std::vector<FeverEpisode> episodes;
+        std::vector<Marker> markers;
     };
 
     struct Panel {
@@ -105,6 +114,8 @@ private:
     void drawLegend(QPainter& painter, const Panel& panel) const;
     void drawSeries(QPainter& painter, const Layout& layout, const Panel& panel,
                     PlotQuantity quantity, const std::vector<PlotColumn>& columns) const;
+    void drawMarkers(QPainter& painter, const Layout& layout, const Panel& panel,
+                     bool labelled) const;
     void drawEpisodes(QPainter& painter, const Layout& layout, const Panel& panel,
                       bool labelled) const;
     [[nodiscard]] std::vector<std::pair<QString, QColor>> readoutEntries(const Layout& layout,

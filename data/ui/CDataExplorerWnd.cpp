@@ -330,16 +330,27 @@ void CDataExplorerWnd::connectControls()
 void CDataExplorerWnd::followDocument()
 {
     connect(&m_document, &CVelmoraDoc::dataChanged, this, [this] {
+        m_timeline.reset();
         m_stale = true;
         if (isVisible())
             reload();
     });
     connect(&m_document, &CVelmoraDoc::dataCleared, this, [this] {
+        m_timeline.reset();
         m_stale = true;
         if (isVisible())
             reload();
     });
-    connect(&m_document, &CVelmoraDoc::titleChanged, this, &CDataExplorerWnd::updateTitle);
+    connect(&m_document, &CVelmoraDoc::titleChanged, this, [this] {
+        if (m_timeline) {
+            // Another file opened: the explorer follows the document again.
+            m_timeline.reset();
+            m_stale = true;
+            if (isVisible())
+                reload();
+        }
+        updateTitle();
+    });
 }
 
 CDataExplorerWnd::~CDataExplorerWnd() = default;
@@ -353,7 +364,7 @@ void CDataExplorerWnd::showEvent(QShowEvent* event)
 
 void CDataExplorerWnd::updateTitle()
 {
-    setWindowTitle(m_document.title() + tr(" - Data Explorer"));
+    setWindowTitle((m_timeline ? m_timeline->title : m_document.title()) + tr(" - Data Explorer"));
 }
 
 void CDataExplorerWnd::reload()
@@ -365,7 +376,8 @@ void CDataExplorerWnd::reload()
         if (large)
             QApplication::setOverrideCursor(Qt::WaitCursor);
         m_data =
-            m_document.hasData()
+            m_timeline ? m_timeline->data
+            : m_document.hasData()
                 ? std::make_shared<const ExplorerData>(
                       m_document.data(),
                       m_services.pcClock ? m_services.pcClock()
@@ -385,13 +397,17 @@ void CDataExplorerWnd::reload()
 
     ExplorerPlotRenderer::Options options;
     options.font = m_plot->font();
-    if (m_data)
+    if (m_timeline)
+        options.title = m_timeline->title;
+    else if (m_data)
         options.title = tr("Logger %1  \u00B7  Implant %2  \u00B7  %3")
                             .arg(m_data->index().loggerId())
                             .arg(m_data->index().implantId())
                             .arg(m_document.title());
     else
         options.title = tr("No data loaded");
+    if (m_timeline)
+        options.markers = m_timeline->markers;
     m_plot->setSource(m_data, options);
     const QDateTime first = toDateTime(m_plot->fullFrom());
     const QDateTime last = toDateTime(m_plot->fullTo());
@@ -401,6 +417,13 @@ void CDataExplorerWnd::reload()
     updateEpisodes();
     updateRange();
     updateStatistics();
+}
+
+void CDataExplorerWnd::showTimeline(Timeline timeline)
+{
+    m_timeline = std::move(timeline);
+    updateTitle();
+    reload();
 }
 
 void CDataExplorerWnd::setFeverCriteria(double aboveCelsius, double minimumHours)
@@ -580,6 +603,8 @@ QString CDataExplorerWnd::askForFile(const QString& caption, const QString& sugg
 
 QString CDataExplorerWnd::baseName() const
 {
+    if (m_timeline)
+        return m_timeline->title;
     const QString path = m_document.pathName();
     if (path.isEmpty())
         return m_data ? QStringLiteral("Logger%1").arg(m_data->index().loggerId()) : tr("Untitled");
@@ -622,6 +647,14 @@ bool CDataExplorerWnd::exportRangeAs(const QString& caption, const QString& name
         m_services.prompts.showMessage(tr("No current logger data to be exported!"));
         return false;
     }
+    if (m_timeline) {
+        // The BT and HB exports are made from a data file's bytes; an
+        // animal's records across downloads go out as a data package.
+        m_services.prompts.showMessage(
+            tr("An animal's timeline is exported with \"harvane-cli herd export --animal NAME\" "
+               "(a data package). Open one of its data files to export it as CSV."));
+        return false;
+    }
     const QString from = CivilTime::fromSeconds(m_plot->from()).toString().left(10);
     const QString to = CivilTime::fromSeconds(m_plot->to()).toString().left(10);
     const QString path = askForFile(caption, baseName() + nameAfterBase.arg(from, to),
@@ -645,7 +678,7 @@ RecordTablePrinter::Job CDataExplorerWnd::printJob(bool shownRange) const
     const RecordIndex& index = m_data->index();
     job.index = &index;
     job.feverAbove = m_threshold->value();
-    job.source = m_document.title();
+    job.source = m_timeline ? m_timeline->title : m_document.title();
     job.title = tr("Logger %1  \u00B7  Implant %2").arg(index.loggerId()).arg(index.implantId());
     // The table's order, as the user sorted it.
     job.records = m_recordModel->shownOrder();

@@ -2,6 +2,7 @@
 
 #include "data/CivilTime.h"
 #include "data/FeverEpisodes.h"
+#include "data/render/ExplorerPlotRenderer.h"
 #include "data/render/RecordTablePrinter.h"
 
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CVelmoraDoc;
@@ -63,6 +65,18 @@ public:
     [[nodiscard]] const std::vector<FeverEpisode>& episodes() const { return m_episodes; }
     [[nodiscard]] QString statisticsText() const;
     [[nodiscard]] const ExplorerData* data() const { return m_data.get(); }
+
+    // An animal's timeline across its downloads and sessions, shown instead
+    // of the document until the document changes (a file opened, a
+    // download, New).
+    struct Timeline {
+        std::shared_ptr<const ExplorerData> data;
+        QString title; // the animal, as the window's title and the plot's
+        // Where sessions began and downloads ended.
+        std::vector<ExplorerPlotRenderer::Marker> markers;
+    };
+    void showTimeline(Timeline timeline);
+    [[nodiscard]] bool showsTimeline() const { return m_timeline.has_value(); }
 
     // Fever criteria, as the fields set them.
     void setFeverCriteria(double aboveCelsius, double minimumHours);
@@ -123,6 +137,7 @@ private:
     CVelmoraDoc& m_document;
     DataExplorerServices m_services;
     std::shared_ptr<const ExplorerData> m_data;
+    std::optional<Timeline> m_timeline;
     std::vector<FeverEpisode> m_episodes;
     bool m_stale = true;
 

@@ -24,6 +24,7 @@ int COmbrelRepeater::ShowReadDataDialog()
     hooks.installData = [this](DataDocument data, const QString& file) {
         m_host.document().installDownload(std::move(data), file);
     };
+    hooks.archive = m_host.downloadArchive();
     COmbrelRepeaterDataReadDlg dialog(m_host.deviceContext(), std::move(hooks),
                                       m_host.dialogParent());
     return dialog.exec();
@@ -38,6 +39,7 @@ int COmbrelRepeater::ShowSettingsDialog()
 int COmbrelRepeater::ShowEraseDialog()
 {
     COmbrelRepeaterAskBeforeErase dialog(m_host.deviceContext(), m_host.dialogParent());
+    dialog.procedure().setNotStoredBytes(m_host.notStoredBytes());
     return dialog.exec();
 }
 

@@ -132,6 +132,13 @@ void COmbrelRepeaterDataReadDlg::showNote(const QString& text)
         m_summary->appendPlainText(QLatin1Char('\n') + text);
 }
 
+void COmbrelRepeaterDataReadDlg::showStored(const QString& text, bool /*stored*/)
+{
+    // What became of the download in the herd, under the summary as well.
+    if (!text.isEmpty())
+        m_summary->appendPlainText(QLatin1Char('\n') + text);
+}
+
 void COmbrelRepeaterDataReadDlg::setProgressRange(std::uint32_t total)
 {
     m_total = total;

@@ -54,6 +54,7 @@ private:
     void endProgress() override;
     void showFileWritten(const QString& path) override;
     void showNote(const QString& text) override;
+    void showStored(const QString& text, bool stored) override;
     QString progressLine(bool withTimeLeft) const;
     void openFolder();
     void showRestOfDump(const QString& text, bool waiting) override;

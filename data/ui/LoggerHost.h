@@ -1,7 +1,11 @@
 #pragma once
 
 #include "link/DeviceContext.h"
+#include "logger/EraseProcedure.h"
 
+#include <memory>
+
+class DownloadArchive;
 class CVelmoraDoc;
 class QDateTime;
 class QWidget;
@@ -20,6 +24,11 @@ public:
     [[nodiscard]] virtual QWidget* dialogParent() = 0;
     // The PC's local time.
     [[nodiscard]] virtual QDateTime currentDateTime() const = 0;
+    // Where each download goes once its file is written (the herd store);
+    // none: nowhere.
+    [[nodiscard]] virtual std::shared_ptr<DownloadArchive> downloadArchive() { return nullptr; }
+    // What Erase Memory asks the herd store before it erases; none: nothing.
+    [[nodiscard]] virtual EraseProcedure::NotStoredBytes notStoredBytes() { return {}; }
 
 protected:
     LoggerHost() = default;

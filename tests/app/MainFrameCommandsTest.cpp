@@ -100,7 +100,7 @@ TEST_F(MainFrameFixture, MenusCarryTheirLabelsAndShortcuts)
     for (const QAction* menu : menus)
         titles.append(menu->text());
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&COM Port", "&Logger",
-                                   "&Base Station", "&Help"}));
+                                   "&Base Station", "He&rd", "&Help"}));
     // Every menu opens from the keyboard, each with a key of its own.
     QSet<QChar> keys;
     for (const QString& title : std::as_const(titles)) {
@@ -111,19 +111,21 @@ TEST_F(MainFrameFixture, MenusCarryTheirLabelsAndShortcuts)
     EXPECT_EQ(keys.size(), titles.size());
     EXPECT_EQ(menuLabels(menus[0]->menu()),
               (QStringList{"&New\tStrg+N", "Open...\tStrg+O", "&Save\tStrg+S", "Save &as...",
-                           "&Print...\tStrg+P", "&Pageview", "Printview...", "Last used",
-                           "Open &data folder", "&Exit"}));
+                           "&Import into Herd...", "&Print...\tStrg+P", "&Pageview", "Printview...",
+                           "Last used", "Open &data folder", "&Exit"}));
     EXPECT_EQ(menuLabels(menus[1]->menu()),
               (QStringList{"&Reverse\tStrg+Z", "&Cut\tStrg+X", "&Copy\tStrg+C", "&Paste\tStrg+V"}));
     EXPECT_EQ(menuLabels(menus[2]->menu()),
-              (QStringList{"&Toolbar", "Status &Bar", "&Data Explorer"}));
+              (QStringList{"&Toolbar", "Status &Bar", "&Data Explorer", "&Herd"}));
     EXPECT_EQ(menuLabels(menus[3]->menu()), (QStringList{"Choose COM port"}));
     EXPECT_EQ(menuLabels(menus[4]->menu()),
               (QStringList{"Read Data", "Logger Settings", "Erase Memory", "Set Head Pos Threshold",
                            "Calibrate Frequency"}));
     EXPECT_EQ(menuLabels(menus[5]->menu()),
               (QStringList{"Read Settings", "Implant Surveillance", "Read Data", "Read Base Rev"}));
-    EXPECT_EQ(menuLabels(menus[6]->menu()), (QStringList{"&Help Topics", "&About Harvane..."}));
+    EXPECT_EQ(menuLabels(menus[6]->menu()),
+              (QStringList{"&Herd", "&Import into Herd...", "&Store..."}));
+    EXPECT_EQ(menuLabels(menus[7]->menu()), (QStringList{"&Help Topics", "&About Harvane..."}));
 
     const struct {
         MainCommand command;

@@ -580,7 +580,9 @@ TEST(CliFaults, PathsThatAreNotUtf8LandExactlyWhereAsked)
     for (const QByteArray& target :
          {plainFolder + "/K\xfch.bin", dataDir + "/cow.bin", dataDir + "/K\xfch.bin"}) {
         SCOPED_TRACE(target.toStdString());
-        const auto written = runCliBytes({"--port", port, "read-data", "-o", target});
+        // Not stored: the herd already holds another memory under this
+        // logger and session (the simulated one never changes its start).
+        const auto written = runCliBytes({"--port", port, "read-data", "--no-store", "-o", target});
         ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
         EXPECT_EQ(written.out, target + "\n");
         EXPECT_EQ(fileAsBytes(target).mid(81), downloaded.mid(81));

@@ -250,3 +250,62 @@ TEST_F(HerdCli, TheStoreIsFoundInTheDataFolderOrWhereHarvaneStoreSays)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("opt.sqlite"))));
 }
+
+// read-data and base-read-data store what they download, unless told not to;
+// a store that cannot take it keeps the file and fails the command.
+TEST_F(HerdCli, DownloadsAreStoredAsTheyAreWrittenUnlessToldNot)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QString::fromLatin1(StoreLocation::EnvironmentVariable));
+    const QString root = path(QStringLiteral("root"));
+    const QString herdFile = root + QStringLiteral("/Herd/herd.sqlite");
+
+    CliRun run =
+        cli({QStringLiteral("--port"), QStringLiteral("sim:logger"), QStringLiteral("--data-dir"),
+             root, QStringLiteral("read-data"), QStringLiteral("--no-store")},
+            env);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(herdFile));
+
+    run = cli({QStringLiteral("--port"), QStringLiteral("sim:logger"), QStringLiteral("--data-dir"),
+               root, QStringLiteral("read-data")},
+              env);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Stored in the herd: "))) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(herdFile));
+
+    const auto downloadsIn = [&](const QString& dataRoot) {
+        const CliRun list = cli({QStringLiteral("herd"), QStringLiteral("downloads"),
+                                 QStringLiteral("--data-dir"), dataRoot},
+                                env);
+        EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+        return list.out.size() - 1; // after the header
+    };
+    EXPECT_EQ(downloadsIn(root), 1);
+
+    // The simulated base station's logger has the same IDs and logging
+    // start as the cable one but another memory: a store of its own.
+    const QString baseRoot = path(QStringLiteral("base-root"));
+    run = cli({QStringLiteral("--port"), QStringLiteral("sim:base"), QStringLiteral("--data-dir"),
+               baseRoot, QStringLiteral("base-read-data"), QStringLiteral("--implant"),
+               QStringLiteral("7")},
+              env);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Stored in the herd: "))) << run.err.toStdString();
+    EXPECT_EQ(downloadsIn(baseRoot), 1);
+
+    // A store that cannot be opened: the file is written and named, the
+    // message says it is safe, and the command fails.
+    QFile blocker(path(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    run = cli({QStringLiteral("--port"), QStringLiteral("sim:logger"), QStringLiteral("--data-dir"),
+               root, QStringLiteral("read-data"), QStringLiteral("--store"),
+               blocker.fileName() + QStringLiteral("/herd.sqlite")},
+              env);
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.out.size(), 1) << run.out.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(run.out.front()).isFile()) << run.out.front().toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(" is safe; import it later")))
+        << run.err.toStdString();
+}

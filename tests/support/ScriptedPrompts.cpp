@@ -27,6 +27,12 @@ YesNoAnswer ScriptedPrompts::askYesNo(const QString& question)
     return answer;
 }
 
+YesNoAnswer ScriptedPrompts::askYesNoDefaultNo(const QString& question)
+{
+    m_defaultNo.append(question);
+    return askYesNo(question);
+}
+
 SaveChangesAnswer ScriptedPrompts::askSaveChanges(const QString& documentName)
 {
     m_questions.append(QStringLiteral("Save changes to %1?").arg(documentName));
@@ -43,6 +49,7 @@ void ScriptedPrompts::clear()
 {
     m_messages.clear();
     m_questions.clear();
+    m_defaultNo.clear();
     m_yesNo.clear();
     m_save.clear();
     m_unexpected = 0;

@@ -14,6 +14,7 @@ class ScriptedPrompts final : public UserPrompts {
 public:
     void showMessage(const QString& text) override;
     YesNoAnswer askYesNo(const QString& question) override;
+    YesNoAnswer askYesNoDefaultNo(const QString& question) override;
     SaveChangesAnswer askSaveChanges(const QString& documentName) override;
 
     void answerYesNo(YesNoAnswer answer) { m_yesNo.push_back(answer); }
@@ -25,12 +26,15 @@ public:
 
     [[nodiscard]] const QStringList& messages() const { return m_messages; }
     [[nodiscard]] const QStringList& questions() const { return m_questions; }
+    // Of them, those asked with No as the default answer.
+    [[nodiscard]] const QStringList& defaultNoQuestions() const { return m_defaultNo; }
     [[nodiscard]] int unexpectedQuestions() const { return m_unexpected; }
     void clear();
 
 private:
     QStringList m_messages;
     QStringList m_questions;
+    QStringList m_defaultNo;
     std::deque<YesNoAnswer> m_yesNo;
     std::deque<SaveChangesAnswer> m_save;
     std::function<void()> m_onMessage;
