@@ -31,10 +31,11 @@ LIBRARIES = {
     'base': ['data'],
     'herd': ['data'],
     'sim': ['base'],
+    'station': ['base', 'herd'],
     'app': ['sim'],
     'data/render': ['data'],
     'app/render': ['app'],
-    'cli': ['app', 'herd', 'data/render'],
+    'cli': ['app', 'herd', 'station', 'data/render'],
     'widgets': [],
     'link/ui': ['link', 'widgets'],
     'logger/ui': ['logger', 'link/ui'],
@@ -42,7 +43,7 @@ LIBRARIES = {
     'base/ui': ['base', 'data/ui'],
     'app/ui': ['app/render', 'base/ui'],
 }
-FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'sim', 'widgets']
+FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'sim', 'station', 'widgets']
 SOURCE = ('.cpp', '.h')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 GUI_MODULES = {'QtGui', 'QtPrintSupport', 'QtHelp', 'QtSvg', 'QtOpenGL', 'QtCharts'}
