@@ -17,21 +17,22 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("StationCliCommands", text);
-}
-
-const QCommandLineOption storeOption(QStringLiteral("store"),
-                                     tr("The herd store: sqlite:/path/herd.sqlite or a "
-                                        "postgresql:// URL (default: the data root's)."),
-                                     QStringLiteral("URL"));
+const QCommandLineOption
+    storeOption(QStringLiteral("store"),
+                QCoreApplication::translate("StationCliCommands",
+                                            "The herd store: sqlite:/path/herd.sqlite or a "
+                                            "postgresql:// URL (default: the data root's)."),
+                QStringLiteral("URL"));
 const QCommandLineOption configOption(
     QStringLiteral("config"),
-    tr("The station's configuration file (\"key = value\" lines; see the manual page)."),
+    QCoreApplication::translate(
+        "StationCliCommands",
+        "The station's configuration file (\"key = value\" lines; see the manual page)."),
     QStringLiteral("FILE"));
-const QCommandLineOption statusOption(QStringLiteral("status"),
-                                      tr("Print the running station's status file and end."));
+const QCommandLineOption
+    statusOption(QStringLiteral("status"),
+                 QCoreApplication::translate("StationCliCommands",
+                                             "Print the running station's status file and end."));
 
 int station(const QCommandLineParser& parser, const CliContext& cli)
 {
@@ -68,7 +69,9 @@ int station(const QCommandLineParser& parser, const CliContext& cli)
         return CliCommand::ExitOk;
     }
     if (config.port.isEmpty())
-        return CliRunner::usage(cli, tr("'station' needs --port PORT (or port = in --config)"));
+        return CliRunner::usage(
+            cli, QCoreApplication::translate(
+                     "StationCliCommands", "'station' needs --port PORT (or port = in --config)"));
 
     QString error;
     const auto location = StoreLocation::resolve(config.store, folders.root(), &error);
@@ -106,9 +109,10 @@ int station(const QCommandLineParser& parser, const CliContext& cli)
     // one while it does is not a reason to cut that short.
     cli.onInterrupt([&station] { station.stop(); });
     if (!logPath.isEmpty())
-        cli.printError(tr("Station on %1; log: %2; status: %3")
-                           .arg(config.port, QDir::toNativeSeparators(logPath),
-                                QDir::toNativeSeparators(station.statusPath())));
+        cli.printError(
+            QCoreApplication::translate("StationCliCommands", "Station on %1; log: %2; status: %3")
+                .arg(config.port, QDir::toNativeSeparators(logPath),
+                     QDir::toNativeSeparators(station.statusPath())));
     station.run();
     cli.onInterrupt({});
     return CliCommand::ExitOk;
@@ -119,8 +123,10 @@ int station(const QCommandLineParser& parser, const CliContext& cli)
 std::vector<CliCommand> stationCliCommands()
 {
     return {CliCommand{QStringLiteral("station"),
-                       tr("Run the base station unattended: download every logger that comes "
-                          "into range into the herd store, until stopped."),
+                       QCoreApplication::translate(
+                           "StationCliCommands",
+                           "Run the base station unattended: download every logger that comes "
+                           "into range into the herd store, until stopped."),
                        false,
                        [](QCommandLineParser& parser) {
                            parser.addOption(storeOption);

@@ -25,11 +25,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Station", text);
-}
-
 QString isoOf(std::int64_t utc)
 {
     return QDateTime::fromSecsSinceEpoch(utc, Qt::UTC).toString(Qt::ISODate);
@@ -64,7 +59,8 @@ public:
     }
     YesNoAnswer askYesNo(const QString& question) override
     {
-        m_log.warning(question.simplified() + QLatin1Char(' ') + tr("(answered No)"));
+        m_log.warning(question.simplified() + QLatin1Char(' ') +
+                      QCoreApplication::translate("Station", "(answered No)"));
         return YesNoAnswer::No;
     }
     SaveChangesAnswer askSaveChanges(const QString&) override { return SaveChangesAnswer::Discard; }
@@ -173,8 +169,10 @@ void Station::run()
 {
     m_status.started = isoNow();
     m_status.state = QStringLiteral("running");
-    m_log.info(tr("Station started on %1 (observation %2 s, data older than %3 h, visits up to "
-                  "%4 min).")
+    m_log.info(QCoreApplication::translate(
+                   "Station",
+                   "Station started on %1 (observation %2 s, data older than %3 h, visits up to "
+                   "%4 min).")
                    .arg(m_config.port)
                    .arg(m_config.observationSeconds)
                    .arg(m_config.dataAgeHours)
@@ -216,7 +214,8 @@ bool Station::ensureBaseStation()
     m_env.link.close();
     QString problem;
     if (!m_env.link.open(m_config.port)) {
-        problem = tr("The port %1 cannot be opened.").arg(m_config.port);
+        problem = QCoreApplication::translate("Station", "The port %1 cannot be opened.")
+                      .arg(m_config.port);
     } else {
         const IdentifyResult result =
             m_exchange->identify(DeviceKind::BaseStation, BaseDownloadProcedure::Timing);
@@ -224,22 +223,26 @@ bool Station::ensureBaseStation()
             m_baseOk = true;
             m_status.baseStation = QStringLiteral("connected");
             if (m_baseLossSaid)
-                m_log.info(tr("The base station on %1 answers again (after %2 s).")
+                m_log.info(QCoreApplication::translate(
+                               "Station", "The base station on %1 answers again (after %2 s).")
                                .arg(m_config.port)
                                .arg((m_env.pump.nowUs() - m_baseLostUs) / 1'000'000));
             else
-                m_log.info(tr("Base station found on %1.").arg(m_config.port));
+                m_log.info(QCoreApplication::translate("Station", "Base station found on %1.")
+                               .arg(m_config.port));
             m_baseLossSaid = false;
             m_backoffMs = 1000;
             m_prompts->forget();
             return true;
         }
-        problem = tr("The base station on %1 does not answer.").arg(m_config.port);
+        problem = QCoreApplication::translate("Station", "The base station on %1 does not answer.")
+                      .arg(m_config.port);
         m_env.link.close();
     }
     if (!m_baseLossSaid) {
         m_log.error(problem + QLatin1Char(' ') +
-                    tr("Trying again, at most every %1 s.").arg(m_config.reopenMaxSeconds));
+                    QCoreApplication::translate("Station", "Trying again, at most every %1 s.")
+                        .arg(m_config.reopenMaxSeconds));
         m_baseLossSaid = true;
     }
     m_status.baseStation = problem;
@@ -299,7 +302,8 @@ bool Station::openStore()
     }
     m_storeEverOpened = true;
     if (m_storeDown)
-        m_log.info(tr("The herd store %1 can be reached again.").arg(m_store->displayName()));
+        m_log.info(QCoreApplication::translate("Station", "The herd store %1 can be reached again.")
+                       .arg(m_store->displayName()));
     m_storeDown = false;
     m_status.store = QStringLiteral("reachable");
     return true;
@@ -313,8 +317,10 @@ void Station::closeStore()
 void Station::storeProblem(const QString& problem)
 {
     if (!m_storeDown)
-        m_log.error(tr("The herd store cannot be reached: %1 Downloads go on into the repository "
-                       "files and are imported when it is back.")
+        m_log.error(QCoreApplication::translate(
+                        "Station",
+                        "The herd store cannot be reached: %1 Downloads go on into the repository "
+                        "files and are imported when it is back.")
                         .arg(problem.simplified()));
     m_storeDown = true;
     m_status.store = problem.simplified();
@@ -361,18 +367,19 @@ bool Station::importDownload(const QString& path, const DataDocument* document,
     case ImportResult::Outcome::AlreadyStored:
         m_pending.erase(path);
         if (result.newRecords > 0)
-            m_log.info(tr("Imported %1: %2 new records.")
+            m_log.info(QCoreApplication::translate("Station", "Imported %1: %2 new records.")
                            .arg(QDir::toNativeSeparators(path))
                            .arg(result.newRecords));
         for (const QString& animal : result.animalsCreated)
-            m_log.info(tr("New animal in the herd store: %1.").arg(animal));
+            m_log.info(QCoreApplication::translate("Station", "New animal in the herd store: %1.")
+                           .arg(animal));
         raiseAlerts(result);
         return true;
     case ImportResult::Outcome::Refused:
         // The file disagrees with the store: importing it again would not
         // change that, and a person must look.
         m_pending.erase(path);
-        m_log.error(tr("The herd store refused %1: %2")
+        m_log.error(QCoreApplication::translate("Station", "The herd store refused %1: %2")
                         .arg(QDir::toNativeSeparators(path), result.message.simplified()));
         return false;
     case ImportResult::Outcome::Failed:
@@ -402,13 +409,15 @@ void Station::raiseAlerts(const ImportResult& result)
         result.newRecords == 0 || !m_store)
         return;
     for (const StationAlert& alert : m_env.alerts->newAlertsAfterImport(*m_store, result)) {
-        m_log.warning(tr("Alert: %1 (%2): %3").arg(alert.animal, alert.kind, alert.text));
+        m_log.warning(QCoreApplication::translate("Station", "Alert: %1 (%2): %3")
+                          .arg(alert.animal, alert.kind, alert.text));
         if (!m_alertCommand->configured())
             continue;
         QString problem;
         if (!m_alertCommand->run(alert, &problem))
-            m_log.error(tr("The alert command \"%1\" failed for %2: %3")
-                            .arg(m_config.onAlert, alert.animal, problem));
+            m_log.error(
+                QCoreApplication::translate("Station", "The alert command \"%1\" failed for %2: %3")
+                    .arg(m_config.onAlert, alert.animal, problem));
     }
 }
 
@@ -417,7 +426,7 @@ bool Station::roomOnDisk()
     const QString folder = m_env.folders.folder(QString::fromLatin1(RepositoryFile::FolderName));
     QString problem;
     if (folder.isEmpty()) {
-        problem = tr("The folder %1 cannot be made.")
+        problem = QCoreApplication::translate("Station", "The folder %1 cannot be made.")
                       .arg(QDir::toNativeSeparators(
                           QDir(m_env.folders.root()).filePath(RepositoryFile::FolderName)));
     } else {
@@ -425,21 +434,25 @@ bool Station::roomOnDisk()
         storage.refresh();
         const qint64 free = storage.bytesAvailable();
         if (free >= 0 && free < m_config.minFreeBytes)
-            problem = tr("The disk of %1 is full (%2 KiB free, %3 KiB needed).")
+            problem = QCoreApplication::translate(
+                          "Station", "The disk of %1 is full (%2 KiB free, %3 KiB needed).")
                           .arg(QDir::toNativeSeparators(folder))
                           .arg(free / 1024)
                           .arg(m_config.minFreeBytes / 1024);
     }
     if (problem.isEmpty()) {
         if (m_diskFull)
-            m_log.info(tr("There is room on the disk again: downloads go on."));
+            m_log.info(QCoreApplication::translate(
+                "Station", "There is room on the disk again: downloads go on."));
         m_diskFull = false;
         m_status.disk = QStringLiteral("ok");
         return true;
     }
     if (!m_diskFull)
-        m_log.error(problem + QLatin1Char(' ') +
-                    tr("Downloads wait until there is room; the station goes on listening."));
+        m_log.error(
+            problem + QLatin1Char(' ') +
+            QCoreApplication::translate(
+                "Station", "Downloads wait until there is room; the station goes on listening."));
     m_diskFull = true;
     m_status.disk = problem;
     return false;
@@ -458,9 +471,11 @@ void Station::sayUnknown(const std::set<int>& heard)
         if (said != m_unknownSaidDay.end() && said->second == day)
             continue;
         m_unknownSaidDay[id] = day;
-        m_log.warning(tr("Logger %1 is heard but the herd store does not know it: read it once "
-                         "over the cable, or map it to an animal with \"harvane-cli herd deploy "
-                         "ANIMAL --logger %1 --implant IMPLANT\".")
+        m_log.warning(QCoreApplication::translate(
+                          "Station",
+                          "Logger %1 is heard but the herd store does not know it: read it once "
+                          "over the cable, or map it to an animal with \"harvane-cli herd deploy "
+                          "ANIMAL --logger %1 --implant IMPLANT\".")
                           .arg(id));
     }
 }
@@ -587,25 +602,28 @@ void Station::visit(int loggerId)
     }
     switch (outcome) {
     case Outcome::Completed:
-        visit.outcome = tr("completed");
+        visit.outcome = QCoreApplication::translate("Station", "completed");
         known.doneUtc = utcNow();
         break;
     case Outcome::Aborted:
-        visit.outcome = m_stopping ? tr("cut off: the station stops")
-                        : timeUp   ? tr("cut off: the visit's time was up")
-                                   : tr("cut off");
+        visit.outcome =
+            m_stopping ? QCoreApplication::translate("Station", "cut off: the station stops")
+            : timeUp   ? QCoreApplication::translate("Station", "cut off: the visit's time was up")
+                       : QCoreApplication::translate("Station", "cut off");
         break;
     case Outcome::Stopped:
-        visit.outcome = m_stopping ? tr("stopped: the station stops")
-                        : notReached
-                            ? tr("logger not reached within %1 s").arg(m_config.connectSeconds)
-                            : tr("stopped");
+        visit.outcome =
+            m_stopping   ? QCoreApplication::translate("Station", "stopped: the station stops")
+            : notReached ? QCoreApplication::translate("Station", "logger not reached within %1 s")
+                               .arg(m_config.connectSeconds)
+                         : QCoreApplication::translate("Station", "stopped");
         break;
     case Outcome::Failed:
-        visit.outcome = tr("failed: %1").arg(m_procedure->lastError().simplified());
+        visit.outcome = QCoreApplication::translate("Station", "failed: %1")
+                            .arg(m_procedure->lastError().simplified());
         break;
     case Outcome::None:
-        visit.outcome = tr("the base station did not answer");
+        visit.outcome = QCoreApplication::translate("Station", "the base station did not answer");
         break;
     }
     if (m_exchange->linkLost() || outcome == Outcome::None)
@@ -629,10 +647,12 @@ void Station::visit(int loggerId)
     }
 
     const double seconds = static_cast<double>(visit.endUs - visit.startUs) / 1e6;
-    m_log.info(tr("Visit: logger %1, implant %2, animal %3, %4 bytes, %5 s, %6")
+    m_log.info(QCoreApplication::translate(
+                   "Station", "Visit: logger %1, implant %2, animal %3, %4 bytes, %5 s, %6")
                    .arg(loggerId)
                    .arg(visit.implantId)
-                   .arg(visit.animal.isEmpty() ? tr("(none)") : visit.animal)
+                   .arg(visit.animal.isEmpty() ? QCoreApplication::translate("Station", "(none)")
+                                               : visit.animal)
                    .arg(visit.bytes)
                    .arg(seconds, 0, 'f', 1)
                    .arg(visit.outcome));
@@ -677,5 +697,5 @@ void Station::windDown()
     }
     m_status.state = QStringLiteral("stopped");
     writeStatus();
-    m_log.info(tr("Station stopped."));
+    m_log.info(QCoreApplication::translate("Station", "Station stopped."));
 }

@@ -7,11 +7,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("StationConfig", text);
-}
-
 bool wholeNumber(const QString& value, std::int64_t minimum, std::int64_t* out)
 {
     bool ok = false;
@@ -29,8 +24,11 @@ bool StationConfig::set(const QString& key, const QString& value, QString* error
     std::int64_t number = 0;
     auto whole = [&](std::int64_t minimum, auto* target) {
         if (!wholeNumber(value, minimum, &number)) {
-            *error =
-                tr("%1 takes a whole number from %2 on, not '%3'").arg(key).arg(minimum).arg(value);
+            *error = QCoreApplication::translate("StationConfig",
+                                                 "%1 takes a whole number from %2 on, not '%3'")
+                         .arg(key)
+                         .arg(minimum)
+                         .arg(value);
             return false;
         }
         *target = static_cast<std::remove_pointer_t<decltype(target)>>(number);
@@ -48,7 +46,9 @@ bool StationConfig::set(const QString& key, const QString& value, QString* error
         bool ok = false;
         const double hours = value.toDouble(&ok);
         if (!ok || !std::isfinite(hours) || hours < 0) {
-            *error = tr("%1 takes a number of hours of 0 or more, not '%2'").arg(key, value);
+            *error = QCoreApplication::translate(
+                         "StationConfig", "%1 takes a number of hours of 0 or more, not '%2'")
+                         .arg(key, value);
             return false;
         }
         dataAgeHours = hours;
@@ -77,7 +77,7 @@ bool StationConfig::set(const QString& key, const QString& value, QString* error
     } else if (key == QLatin1String("reopen_max_seconds"))
         return whole(1, &reopenMaxSeconds);
     else {
-        *error = tr("unknown setting '%1'").arg(key);
+        *error = QCoreApplication::translate("StationConfig", "unknown setting '%1'").arg(key);
         return false;
     }
     return true;
@@ -87,7 +87,9 @@ bool StationConfig::read(const QString& path, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *error = tr("Can not read the configuration file %1: %2").arg(path, file.errorString());
+        *error = QCoreApplication::translate("StationConfig",
+                                             "Can not read the configuration file %1: %2")
+                     .arg(path, file.errorString());
         return false;
     }
     int lineNumber = 0;
@@ -103,16 +105,21 @@ bool StationConfig::read(const QString& path, QString* error)
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         QString problem;
         if (equals <= 0)
-            problem = tr("expected \"key = value\"");
+            problem = QCoreApplication::translate("StationConfig", "expected \"key = value\"");
         else
             set(line.left(equals).trimmed(), line.mid(equals + 1).trimmed(), &problem);
         if (!problem.isEmpty()) {
-            *error = tr("%1, line %2: %3").arg(path).arg(lineNumber).arg(problem);
+            *error = QCoreApplication::translate("StationConfig", "%1, line %2: %3")
+                         .arg(path)
+                         .arg(lineNumber)
+                         .arg(problem);
             return false;
         }
     }
     if (file.error() != QFileDevice::NoError) {
-        *error = tr("Can not read the configuration file %1: %2").arg(path, file.errorString());
+        *error = QCoreApplication::translate("StationConfig",
+                                             "Can not read the configuration file %1: %2")
+                     .arg(path, file.errorString());
         return false;
     }
     return true;
