@@ -8,6 +8,7 @@
 #include "cli/HerdCliCommands.h"
 #include "cli/LoggerCliCommands.h"
 #include "cli/LoggerToolsCliCommands.h"
+#include "cli/StationCliCommands.h"
 
 #include <QCommandLineParser>
 
@@ -28,7 +29,7 @@ const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLite
 bool takesValue(const QString& argument)
 {
     return argument == QLatin1String("--port") || argument == QLatin1String("--data-dir") ||
-           argument == QLatin1String("--store");
+           argument == QLatin1String("--store") || argument == QLatin1String("--config");
 }
 
 } // namespace
@@ -40,7 +41,7 @@ CliRunner::CliRunner(std::FILE* out, std::FILE* err, CliInterrupt* interrupt)
     m_cli.interrupt = interrupt;
     for (auto&& group :
          {deviceCliCommands(), loggerCliCommands(), loggerToolsCliCommands(), baseCliCommands(),
-          dataCliCommands(), explorerCliCommands(), herdCliCommands()})
+          dataCliCommands(), explorerCliCommands(), herdCliCommands(), stationCliCommands()})
         m_commands.insert(m_commands.end(), group.begin(), group.end());
 }
 

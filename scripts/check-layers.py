@@ -32,11 +32,12 @@ LIBRARIES = {
     'herd': ['data'],
     'herd/render': ['herd', 'data/render'],
     'sim': ['base'],
+    'station': ['base', 'herd'],
     'app': ['sim'],
     'data/render': ['data'],
     'herd/render': ['herd', 'data/render'],
     'app/render': ['app'],
-    'cli': ['app', 'herd', 'data/render'],
+    'cli': ['app', 'herd', 'station', 'data/render'],
     'widgets': [],
     'link/ui': ['link', 'widgets'],
     'logger/ui': ['logger', 'link/ui'],
@@ -45,7 +46,7 @@ LIBRARIES = {
     'herd/ui': ['herd/render', 'base/ui'],
     'app/ui': ['app/render', 'base/ui', 'herd/ui'],
 }
-FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'sim', 'widgets']
+FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'sim', 'station', 'widgets']
 SOURCE = ('.cpp', '.h')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 GUI_MODULES = {'QtGui', 'QtPrintSupport', 'QtHelp', 'QtSvg', 'QtOpenGL', 'QtCharts'}

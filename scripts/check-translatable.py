@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'widgets']
+FOLDERS = ['app', 'base', 'cli', 'data', 'herd', 'link', 'logger', 'station', 'widgets']
 # Files whose texts are the contents of reports and logs.
 FILE_FORMATS = {'logger/StatusReport.cpp', 'base/BaseReport.cpp', 'logger/SurveillanceReader.cpp',
                 'herd/IcarExport.cpp'}

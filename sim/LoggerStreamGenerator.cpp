@@ -198,7 +198,8 @@ void LoggerStreamGenerator::record(std::vector<std::uint8_t>& out, const QDateTi
     out.push_back(0xAA);
 }
 
-std::vector<std::uint8_t> LoggerStreamGenerator::generate(std::size_t bytes)
+std::vector<std::uint8_t> LoggerStreamGenerator::generate(std::size_t bytes,
+                                                          std::vector<std::size_t>* recordEnds)
 {
     std::vector<std::uint8_t> out;
     out.reserve(bytes + 64);
@@ -229,6 +230,8 @@ std::vector<std::uint8_t> LoggerStreamGenerator::generate(std::size_t bytes)
             for (int i = 0; i < beats; ++i)
                 out.push_back(static_cast<std::uint8_t>(55 + faster + noise(40)));
         }
+        if (recordEnds != nullptr)
+            recordEnds->push_back(out.size());
     }
     return out;
 }

@@ -16,7 +16,11 @@ public:
     LoggerStreamGenerator(QDateTime start, int intervalSteps, std::uint32_t seed = 1);
 
     // Appends records (and what goes with them) until at least `bytes` bytes.
-    std::vector<std::uint8_t> generate(std::size_t bytes);
+    // `recordEnds`, when given, gets where each record's group (the record,
+    // the timestamp before it if any, the heart-rate values after it) ends:
+    // a logger has written up to recordEnds[i] once record i is due.
+    std::vector<std::uint8_t> generate(std::size_t bytes,
+                                       std::vector<std::size_t>* recordEnds = nullptr);
     // The time of the last record made.
     [[nodiscard]] const QDateTime& now() const { return m_time; }
 

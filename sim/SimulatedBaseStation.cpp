@@ -29,6 +29,28 @@ SimulatedLogger* SimulatedBaseStation::loggerForImplant(std::uint8_t implant)
     return nullptr;
 }
 
+std::size_t SimulatedBaseStation::indexOf(const SimulatedLogger* logger) const
+{
+    for (std::size_t i = 0; i < m_loggers.size(); ++i)
+        if (m_loggers[i].get() == logger)
+            return i;
+    return m_loggers.size();
+}
+
+bool SimulatedBaseStation::targetAnswers(std::int64_t atUs)
+{
+    if (!m_connected || m_target == nullptr)
+        return false;
+    const std::size_t index = indexOf(m_target);
+    if (m_reach && !m_reach(index, atUs))
+        return false;
+    if (m_update)
+        m_update(index, atUs);
+    if (m_radioFaults.dropPerMille > 0 && noise(1000) < m_radioFaults.dropPerMille)
+        return false; // lost on the radio
+    return true;
+}
+
 void SimulatedBaseStation::setRevision(std::string firmware, std::string hardware)
 {
     m_revision.assign(BaseFrame::RevisionSize, 0);
@@ -114,7 +136,7 @@ void SimulatedBaseStation::handleCommand(std::uint8_t code, std::span<const std:
         }
         break;
     case RemoteStatus:
-        if (m_connected) {
+        if (targetAnswers(atUs)) {
             m_connecting = false; // the program has heard the signal
             const SimulatedLogger::StatusBlock status = m_target->statusAt(atUs);
             relay(BaseFrame::statusFrame(status, static_cast<std::uint8_t>(noise(64)), 0), atUs);
@@ -122,7 +144,7 @@ void SimulatedBaseStation::handleCommand(std::uint8_t code, std::span<const std:
         break;
     case RemoteChunk: {
         m_chunkRequestsUs.push_back(atUs);
-        if (!m_connected)
+        if (!targetAnswers(atUs))
             break;
         const std::uint32_t offset = arguments[0] | (arguments[1] << 8) | (arguments[2] << 16) |
                                      (static_cast<std::uint32_t>(arguments[3]) << 24);
@@ -151,13 +173,19 @@ void SimulatedBaseStation::handleCommand(std::uint8_t code, std::span<const std:
 void SimulatedBaseStation::produceUntil(std::int64_t nowUs)
 {
     while (m_connecting && m_connectAtUs <= nowUs) {
+        if (m_reach && !m_reach(indexOf(m_target), m_connectAtUs)) {
+            // Out of reach: the base station keeps calling.
+            m_connectAtUs += 500'000;
+            continue;
+        }
         m_connected = true;
         send({BaseFrame::Marker, BaseFrame::Marker, m_target->status()[47], 0x00}, m_connectAtUs);
         m_connecting = m_signalRepeatUs > 0;
         m_connectAtUs += m_signalRepeatUs;
     }
     while (m_loggerReports && m_nextLoggerReportUs <= nowUs) {
-        send(nextLoggerReport(), m_nextLoggerReportUs);
+        if (auto report = nextLoggerReport(); !report.empty())
+            send(std::move(report), m_nextLoggerReportUs);
         m_nextLoggerReportUs += m_loggerReportPeriodUs;
     }
     while (m_implantReports && m_nextImplantReportUs <= nowUs) {
@@ -169,7 +197,14 @@ void SimulatedBaseStation::produceUntil(std::int64_t nowUs)
 std::vector<std::uint8_t> SimulatedBaseStation::nextLoggerReport()
 {
     const std::size_t heard = m_loggers.size() + m_extraLoggers.size();
-    const std::size_t turn = m_loggerTurn++ % heard;
+    std::size_t turn = m_loggerTurn++ % heard;
+    // Loggers out of reach are not heard: the turn goes to the next one.
+    for (std::size_t tried = 0;
+         m_reach && turn < m_loggers.size() && !m_reach(turn, m_nextLoggerReportUs); ++tried) {
+        if (tried == heard)
+            return {};
+        turn = m_loggerTurn++ % heard;
+    }
     const std::uint8_t id = turn < m_loggers.size() ? m_loggers[turn]->status()[47]
                                                     : m_extraLoggers[turn - m_loggers.size()];
     return {BaseFrame::Marker, id, static_cast<std::uint8_t>(40 + noise(60)), 0x00};

@@ -3,6 +3,7 @@
 #include "sim/SimulatedDevice.h"
 #include "sim/SimulatedLogger.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,18 @@ public:
         int shortFrames = 0;         // the next N status or chunk frames are cut short
         bool noConnectReply = false; // the connect command is not acknowledged
         bool neverConnects = false;  // acknowledged, but the logger is never reached
+        int dropPerMille = 0;        // of the status and chunk frames, this share is lost
     };
+
+    // Which loggers the radio reaches at a device time (default: all,
+    // always): a logger out of reach is neither heard nor connected, and a
+    // connected one that leaves reach answers nothing more.
+    using Reach = std::function<bool(std::size_t loggerIndex, std::int64_t atUs)>;
+    void setReach(Reach reach) { m_reach = std::move(reach); }
+    // Called before a logger's status or memory is used at a device time, so
+    // that a logger whose memory grows with time is brought up to it.
+    using Update = std::function<void(std::size_t loggerIndex, std::int64_t atUs)>;
+    void setUpdate(Update update) { m_update = std::move(update); }
 
     SimulatedBaseStation();
     ~SimulatedBaseStation() override;
@@ -73,6 +85,9 @@ private:
     std::vector<std::uint8_t> nextLoggerReport();
     std::vector<std::uint8_t> nextImplantReport();
     int noise(int range);
+    [[nodiscard]] std::size_t indexOf(const SimulatedLogger* logger) const;
+    // Whether the connected logger answers at `atUs` (brought up to that time).
+    bool targetAnswers(std::int64_t atUs);
 
     std::vector<std::unique_ptr<SimulatedLogger>> m_loggers;
     std::uint8_t m_selectedImplant = 0;
@@ -97,4 +112,6 @@ private:
     int m_implantReportCount = 0;
     std::uint32_t m_noise = 4711;
     std::vector<std::int64_t> m_chunkRequestsUs;
+    Reach m_reach;
+    Update m_update;
 };

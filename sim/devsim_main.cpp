@@ -6,6 +6,7 @@
 #include "sim/LoggerStreamGenerator.h"
 #include "sim/PtyDeviceBridge.h"
 #include "sim/SimulatedBaseStation.h"
+#include "sim/SimulatedHerd.h"
 #include "sim/SimulatedLogger.h"
 
 #include <QCommandLineParser>
@@ -37,7 +38,9 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Runs a simulated Harvane device on a pseudo-terminal and prints its path."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("device"), QStringLiteral("logger or base"));
+    parser.addPositionalArgument(QStringLiteral("device"),
+                                 QStringLiteral("logger, base, or herd (a base station with a "
+                                                "herd of loggers around it)"));
     const QCommandLineOption delay(QStringLiteral("delay-ms"),
                                    QStringLiteral("Response delay in milliseconds (default 2)."),
                                    QStringLiteral("ms"), QStringLiteral("2"));
@@ -100,6 +103,45 @@ int main(int argc, char* argv[])
         QStringLiteral("base: while switched on, a logger report every N ms and an implant "
                        "report every 2N ms (default 1000)."),
         QStringLiteral("N"), QStringLiteral("1000"));
+    // The herd around a base station.
+    const QCommandLineOption herdLoggers(QStringLiteral("loggers"),
+                                         QStringLiteral("herd: loggers (default 40; the last is "
+                                                        "one no store knows)."),
+                                         QStringLiteral("N"), QStringLiteral("40"));
+    const QCommandLineOption herdDays(QStringLiteral("days"),
+                                      QStringLiteral("herd: days the herd logs, then its "
+                                                     "memories stand still (default 7)."),
+                                      QStringLiteral("N"), QStringLiteral("7"));
+    const QCommandLineOption herdSpeed(QStringLiteral("speed"),
+                                       QStringLiteral("herd: simulated seconds per real second "
+                                                      "(default 1)."),
+                                       QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption herdSeed(QStringLiteral("seed"),
+                                      QStringLiteral("herd: the seed of its schedules and "
+                                                     "memories (default 1)."),
+                                      QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption herdBacklog(QStringLiteral("backlog-days"),
+                                         QStringLiteral("herd: days of data the loggers hold at "
+                                                        "the start (default 1)."),
+                                         QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption herdDrop(QStringLiteral("drop-per-mille"),
+                                      QStringLiteral("herd: share of frames lost on the radio "
+                                                     "(default 10)."),
+                                      QStringLiteral("N"), QStringLiteral("10"));
+    const QCommandLineOption herdAlways(QStringLiteral("always-in-range"),
+                                        QStringLiteral("herd: every logger in reach all the "
+                                                       "time."));
+    parser.addOptions(
+        {herdLoggers, herdDays, herdSpeed, herdSeed, herdBacklog, herdDrop, herdAlways});
+    const QCommandLineOption herdNoErase(QStringLiteral("no-erase"),
+                                         QStringLiteral("herd: no logger is erased and started "
+                                                        "again halfway."));
+    parser.addOption(herdNoErase);
+    const QCommandLineOption herdInterval(QStringLiteral("interval-steps"),
+                                          QStringLiteral("herd: every logger's interval in 15 s "
+                                                         "steps (default: a mix)."),
+                                          QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOption(herdInterval);
     parser.addOptions({delay, silent, wrong, limit, stall, memory, logging, chatter, implant,
                        loggerId, connectDelay, corrupt, shortFrames, noConnectReply, neverConnect,
                        frozenClock, loggingStart, reportPeriod});
@@ -123,7 +165,36 @@ int main(int argc, char* argv[])
         }
     };
     std::unique_ptr<SimulatedDevice> device;
-    if (kind == QLatin1String("logger")) {
+    std::unique_ptr<SimulatedHerd> herd;
+    if (kind == QLatin1String("herd")) {
+        auto base = std::make_unique<SimulatedBaseStation>();
+        SimulatedHerd::Settings settings;
+        settings.loggers = std::max(1, number(herdLoggers));
+        settings.days = std::max(1, number(herdDays));
+        settings.seed = static_cast<std::uint32_t>(number(herdSeed));
+        settings.speed = parser.value(herdSpeed).toDouble(&ok);
+        ok = ok && settings.speed > 0;
+        settings.backlogDays = parser.value(herdBacklog).toDouble();
+        settings.dropPerMille = number(herdDrop);
+        settings.alwaysInRange = parser.isSet(herdAlways);
+        settings.eraseAtDay = settings.days / 2.0;
+        settings.intervalSteps = number(herdInterval);
+        if (parser.isSet(herdNoErase))
+            settings.erasedLogger = -1;
+        // The herd's first day begins now, or at --logging-start (the same
+        // memories in every run).
+        settings.start = parser.isSet(loggingStart)
+                             ? QDateTime::fromString(parser.value(loggingStart),
+                                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                             : QDateTime::currentDateTime();
+        ok = ok && settings.start.isValid();
+        herd = std::make_unique<SimulatedHerd>(*base, settings);
+        base->setConnectDelayUs(static_cast<std::int64_t>(number(connectDelay)) * 1000);
+        const std::int64_t reportUs = static_cast<std::int64_t>(number(reportPeriod)) * 1000;
+        ok = ok && reportUs > 0;
+        base->setLoggerReportPeriodUs(reportUs);
+        device = std::move(base);
+    } else if (kind == QLatin1String("logger")) {
         auto logger = std::make_unique<SimulatedLogger>();
         setClock(*logger);
         const int bytes = parser.isSet(memory) ? number(memory) : 49152;
@@ -168,7 +239,7 @@ int main(int argc, char* argv[])
         radio.neverConnects = parser.isSet(neverConnect);
         device = std::move(base);
     } else {
-        std::fprintf(stderr, "harvane-devsim: unknown device '%s' (logger or base)\n",
+        std::fprintf(stderr, "harvane-devsim: unknown device '%s' (logger, base or herd)\n",
                      qPrintable(kind));
         return 2;
     }
