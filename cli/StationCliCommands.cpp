@@ -7,6 +7,7 @@
 #include "link/RoutingDeviceLink.h"
 #include "logger/DataFolders.h"
 #include "sim/SimulatedDeviceSet.h"
+#include "station/HerdAlertSource.h"
 #include "station/Station.h"
 #include "station/StationLog.h"
 
@@ -93,6 +94,9 @@ int station(const QCommandLineParser& parser, const CliContext& cli)
     StationLog log(
         logPath, config.logMaxBytes, config.logKeep, [&pump] { return pump.currentDateTime(); },
         cli.err);
+    // The herd's alert rules: what each import raises goes to the log and
+    // to on_alert.
+    HerdAlertSource alertSource;
     StationEnvironment environment{
         link, pump, folders,
         [&location](bool create, QString* problem) -> std::unique_ptr<HerdStore> {
@@ -103,7 +107,7 @@ int station(const QCommandLineParser& parser, const CliContext& cli)
                 *problem = opened.error;
             return std::move(opened.store);
         },
-        nullptr};
+        &alertSource};
     Station station(std::move(environment), config, log);
     // SIGTERM (systemd's stop) and Ctrl-C wind the station down; a second
     // one while it does is not a reason to cut that short.

@@ -8,6 +8,7 @@
 #include "herd/HerdSchema.h"
 #include "herd/IcarExport.h"
 #include "herd/SqliteConnection.h"
+#include "station/HerdAlertSource.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -389,4 +390,49 @@ TEST(HerdAlertsCli, AlertsAckSettingsPregnancyAndTheIcarExport)
         EXPECT_EQ(run.exitCode, b.exitCode);
         EXPECT_FALSE(run.err.isEmpty());
     }
+}
+
+// The unattended station passes on what an import raised (to its log and the
+// farm's command) and lists what nobody has marked yet in its status file.
+TEST_P(HerdStoreTest, TheStationPassesOnWhatAnImportRaisedAndWhatIsStillOpen)
+{
+    const FeverSession cow(12, 7, 25, true, 3);
+    const ImportResult imported = import(
+        cow.save(path(QStringLiteral("a.bin")), cow.bytesUntil(cow.feverStart.addSecs(12 * 3600))));
+    ASSERT_TRUE(imported.ok()) << imported.message.toStdString();
+    HerdAlertSource source;
+    const std::vector<StationAlert> raised = source.newAlertsAfterImport(*store, imported);
+    ASSERT_EQ(raised.size(), imported.alertsRaised.size());
+    const auto fever = std::find_if(raised.begin(), raised.end(), [](const StationAlert& a) {
+        return a.kind == QLatin1String("fever");
+    });
+    ASSERT_NE(fever, raised.end());
+    const auto row = store->alert(fever->details.value(QStringLiteral("id")).toInteger());
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->kind, AlertKind::Fever);
+    EXPECT_EQ(fever->animal, row->animal);
+    EXPECT_TRUE(fever->text.contains(row->animal)) << fever->text.toStdString();
+    EXPECT_TRUE(fever->details.value(QStringLiteral("still_going")).toBool());
+    EXPECT_NEAR(fever->details.value(QStringLiteral("threshold")).toDouble(), *row->threshold,
+                1e-9);
+    // What the farm's command reads back is what was sent.
+    const StationAlert sent = StationAlert::fromJson(fever->toJson());
+    EXPECT_EQ(sent.kind, fever->kind);
+    EXPECT_EQ(sent.since, fever->since);
+
+    const auto openIds = [&] {
+        std::vector<std::int64_t> ids;
+        for (const StationAlert& a : source.openAlerts(*store))
+            ids.push_back(a.details.value(QStringLiteral("id")).toInteger());
+        return ids;
+    };
+    EXPECT_TRUE(contains(openIds(), row->id));
+    QString error;
+    ASSERT_TRUE(store->markAlert(row->id, AlertState::Checked, QStringLiteral("seen"),
+                                 QStringLiteral("vet"), &error))
+        << error.toStdString();
+    EXPECT_FALSE(contains(openIds(), row->id));
+    // An import that brings nothing new raises nothing.
+    const ImportResult again = import(path(QStringLiteral("a.bin")));
+    EXPECT_TRUE(source.newAlertsAfterImport(*store, again).empty());
 }
