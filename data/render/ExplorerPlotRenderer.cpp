@@ -554,6 +554,7 @@ void ExplorerPlotRenderer::drawPanel(QPainter& painter, const Layout& layout,
     if (isBody)
         drawThreshold(painter, panel);
     drawMarkers(painter, layout, panel, isBody);
+    drawRule(painter, layout, panel);
     for (std::size_t i = 0; i < panel.quantities.size(); ++i)
         drawSeries(painter, layout, panel, panel.quantities[i], panel.columns[i]);
     if (isBody)
@@ -661,6 +662,47 @@ void ExplorerPlotRenderer::drawLegend(QPainter& painter, const Panel& panel) con
             QRectF(x + 22, y + pad / 2.0, fm.horizontalAdvance(e.text) + 2, fm.height()),
             Qt::AlignLeft | Qt::AlignVCenter, e.text);
         x += 22 + fm.horizontalAdvance(e.text) + 2 * pad;
+    }
+}
+
+void ExplorerPlotRenderer::drawRule(QPainter& painter, const Layout& layout,
+                                    const Panel& panel) const
+{
+    if (!m_options.rule || panel.quantities.front() != m_options.rule->quantity)
+        return;
+    const RuleLines& rule = *m_options.rule;
+    const double x0 = std::max<double>(layout.xFor(rule.alertFrom), panel.rect.left());
+    const double x1 = std::min<double>(layout.xFor(rule.alertTo + 1), panel.rect.right() + 1);
+    if (x1 > x0)
+        painter.fillRect(QRectF(x0, panel.rect.top(), x1 - x0, panel.rect.height()),
+                         QColor(255, 200, 120, 70));
+    // One line per stretch where the rule has a value; a gap where not.
+    const auto line = [&](const std::vector<double>& values, const QPen& pen) {
+        painter.setPen(pen);
+        QPolygonF stretch;
+        const auto flush = [&] {
+            if (stretch.size() > 1)
+                painter.drawPolyline(stretch);
+            stretch.clear();
+        };
+        for (std::size_t i = 0; i < rule.time.size() && i < values.size(); ++i) {
+            if (rule.time[i] < layout.from || rule.time[i] > layout.to || std::isnan(values[i])) {
+                flush();
+                continue;
+            }
+            stretch << QPointF(layout.xFor(rule.time[i]), panel.yFor(values[i]));
+        }
+        flush();
+    };
+    line(rule.baseline, QPen(QColor(30, 110, 60), 1.6));
+    line(rule.threshold, QPen(QColor(200, 30, 30), 1.6, Qt::DashLine));
+    if (!rule.label.isEmpty()) {
+        const QFontMetrics fm(m_options.font);
+        const QRectF box(panel.rect.left() + 4, panel.rect.top() + 4,
+                         fm.horizontalAdvance(rule.label) + 8, fm.height() + 2);
+        painter.fillRect(box, QColor(255, 255, 255, 220));
+        painter.setPen(Ink);
+        painter.drawText(box, Qt::AlignCenter, rule.label);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,12 +33,26 @@ public:
         bool sessionStart = false; // else a download's end
     };
 
+    // A health alert's rule drawn over the curve it compares: the alert's
+    // span shaded, the animal's own baseline and the rule's threshold along
+    // time (NaN where a rule has none).
+    struct RuleLines {
+        PlotQuantity quantity = PlotQuantity::Body;
+        std::int64_t alertFrom = 0;
+        std::int64_t alertTo = 0;
+        std::vector<std::int64_t> time;
+        std::vector<double> baseline;
+        std::vector<double> threshold;
+        QString label; // the rule in words
+    };
+
     struct Options {
         QString title;
         QFont font;
         FeverCriteria criteria;
         std::vector<FeverEpisode> episodes;
         std::vector<Marker> markers;
+        std::optional<RuleLines> rule;
     };
 
     struct Panel {
@@ -114,6 +129,7 @@ private:
     void drawLegend(QPainter& painter, const Panel& panel) const;
     void drawSeries(QPainter& painter, const Layout& layout, const Panel& panel,
                     PlotQuantity quantity, const std::vector<PlotColumn>& columns) const;
+    void drawRule(QPainter& painter, const Layout& layout, const Panel& panel) const;
     void drawMarkers(QPainter& painter, const Layout& layout, const Panel& panel,
                      bool labelled) const;
     void drawEpisodes(QPainter& painter, const Layout& layout, const Panel& panel,

@@ -406,8 +406,10 @@ void CDataExplorerWnd::reload()
                             .arg(m_document.title());
     else
         options.title = tr("No data loaded");
-    if (m_timeline)
+    if (m_timeline) {
         options.markers = m_timeline->markers;
+        options.rule = m_timeline->rule;
+    }
     m_plot->setSource(m_data, options);
     const QDateTime first = toDateTime(m_plot->fullFrom());
     const QDateTime last = toDateTime(m_plot->fullTo());

@@ -74,6 +74,8 @@ public:
         QString title; // the animal, as the window's title and the plot's
         // Where sessions began and downloads ended.
         std::vector<ExplorerPlotRenderer::Marker> markers;
+        // A health alert drawn with its rule's baseline and threshold.
+        std::optional<ExplorerPlotRenderer::RuleLines> rule;
     };
     void showTimeline(Timeline timeline);
     [[nodiscard]] bool showsTimeline() const { return m_timeline.has_value(); }

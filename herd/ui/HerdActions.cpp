@@ -173,6 +173,8 @@ HerdWindow* HerdActions::showHerdWindow()
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_window, &HerdWindow::timelineRequested, this,
                 [this](std::int64_t animal, std::int64_t day) { openTimeline(animal, day); });
+        connect(m_window, &HerdWindow::alertRequested, this,
+                [this](const AlertTimelineRequest& request) { showAlert(request); });
         m_window->reload(true);
     }
     m_window->show();
@@ -267,6 +269,17 @@ QString HerdActions::importPaths(const QStringList& paths)
 
 bool HerdActions::openTimeline(std::int64_t animalId, std::int64_t day)
 {
+    return showAnimal(animalId, day, nullptr);
+}
+
+bool HerdActions::showAlert(const AlertTimelineRequest& request)
+{
+    return showAnimal(request.animalId, std::nullopt, &request);
+}
+
+bool HerdActions::showAnimal(std::int64_t animalId, std::optional<std::int64_t> day,
+                             const AlertTimelineRequest* alert)
+{
     HerdStore::Opened opened = openStore();
     if (!opened.store) {
         m_host.prompts.showMessage(opened.error);
@@ -293,14 +306,35 @@ bool HerdActions::openTimeline(std::int64_t animalId, std::int64_t day)
                            : tr("download");
         shown.markers.push_back(std::move(marker));
     }
+    if (alert != nullptr) {
+        // The rule over the curve it compares: heat compares activity, the
+        // others body temperature.
+        ExplorerPlotRenderer::RuleLines rule;
+        rule.quantity =
+            alert->kind == AlertKind::Heat ? PlotQuantity::Activity : PlotQuantity::Body;
+        rule.alertFrom = local(alert->alertStartUtc);
+        rule.alertTo = local(alert->alertEndUtc);
+        rule.time.reserve(alert->trace.utc.size());
+        for (const std::int64_t utc : alert->trace.utc)
+            rule.time.push_back(local(utc));
+        rule.baseline = alert->trace.baseline;
+        rule.threshold = alert->trace.threshold;
+        rule.label = alert->rule;
+        shown.rule = std::move(rule);
+    }
     shown.data = std::make_shared<const ExplorerData>(
         std::move(*timeline).toRecordIndex(HerdTimeline::Clock::LocalTime, zone));
     CDataExplorerWnd* explorer = m_host.showExplorer ? m_host.showExplorer() : nullptr;
     if (explorer == nullptr)
         return false;
     explorer->showTimeline(std::move(shown));
+    if (alert != nullptr) {
+        explorer->goToDate(local(alert->alertStartUtc));
+        explorer->plot()->setRange(local(alert->fromUtc), local(alert->toUtc));
+        return true;
+    }
     // That day, with the day before and after it for context.
-    const std::int64_t dayStart = local(zone.dayStart(day));
+    const std::int64_t dayStart = local(zone.dayStart(day.value_or(0)));
     explorer->goToDate(dayStart);
     explorer->plot()->setRange(dayStart - 86400, dayStart + 2 * 86400 - 1);
     return true;

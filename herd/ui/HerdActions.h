@@ -75,6 +75,9 @@ public:
     QString importPaths(const QStringList& paths);
     // Shows the animal's timeline in the Data Explorer at the local day.
     bool openTimeline(std::int64_t animalId, std::int64_t day);
+    // Shows an alert of the worklist on the animal's timeline: its span,
+    // with the rule's baseline and threshold drawn.
+    bool showAlert(const AlertTimelineRequest& request);
     // Herd > Store...
     void chooseStore();
 
@@ -83,6 +86,11 @@ protected:
 
 private:
     void importChosen();
+    // The animal's timeline in the explorer, at a local day or at an alert
+    // (with its rule drawn); false when it cannot be read (the message was
+    // shown).
+    bool showAnimal(std::int64_t animalId, std::optional<std::int64_t> day,
+                    const AlertTimelineRequest* alert);
 
     HerdHost m_host;
     HerdSettings m_settings;

@@ -4,6 +4,7 @@
 #include "herd/render/HeatMapRenderer.h"
 #include "herd/render/HerdTableModel.h"
 #include "herd/ui/HeatMapView.h"
+#include "herd/ui/HerdWorklist.h"
 #include "link/UserPrompts.h"
 
 #include <QApplication>
@@ -134,6 +135,10 @@ HerdWindow::HerdWindow(HerdWindowServices services, QWidget* parent)
     m_tabs = new QTabWidget(central);
     m_tabs->setObjectName(QStringLiteral("HerdTabs"));
     m_tabs->addTab(splitter, tr("Animals and temperatures"));
+    m_worklist = new HerdWorklist(nullptr, m_tabs);
+    m_worklist->setObjectName(QStringLiteral("HerdWorklist"));
+    m_tabs->addTab(m_worklist, tr("Worklist"));
+    connect(m_worklist, &HerdWorklist::showOnTimeline, this, &HerdWindow::alertRequested);
 
     auto* layout = new QVBoxLayout(central);
     layout->addLayout(bar);
@@ -161,7 +166,11 @@ HerdWindow::HerdWindow(HerdWindowServices services, QWidget* parent)
     });
 }
 
-HerdWindow::~HerdWindow() = default;
+HerdWindow::~HerdWindow()
+{
+    // The store closes before the worklist goes with the window's children.
+    m_worklist->setStore(nullptr);
+}
 
 bool HerdWindow::saveEdit(const QString& animal, int column, const QString& text, QString* error)
 {
@@ -234,5 +243,9 @@ bool HerdWindow::showDays(std::int64_t fromDay, std::int64_t toDay)
                            .arg(m_overview->animals.size())
                            .arg(m_overview->dayCount)
                            .arg(fevers));
+    // The worklist reads the store it is given while the window lasts: it
+    // gets this one, then the one it had is closed.
+    m_worklist->setStore(opened.store.get());
+    m_worklistStore = std::move(opened.store);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "herd/AlertWorklist.h"
 #include "herd/HerdStore.h"
 
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 
 class HeatMapView;
 class HerdTableModel;
+class HerdWorklist;
 class QDateEdit;
 class QLabel;
 class QTabWidget;
@@ -51,12 +53,15 @@ public:
     [[nodiscard]] HerdTableModel* model() const { return m_model; }
     [[nodiscard]] HeatMapView* heatMap() const { return m_heatMap; }
     [[nodiscard]] QTabWidget* tabs() const { return m_tabs; }
+    [[nodiscard]] HerdWorklist* worklist() const { return m_worklist; }
     [[nodiscard]] QDateEdit* fromEdit() const { return m_from; }
     [[nodiscard]] QDateEdit* toEdit() const { return m_to; }
     [[nodiscard]] const HerdOverview* overview() const { return m_overview.get(); }
 
 Q_SIGNALS:
     void timelineRequested(std::int64_t animalId, std::int64_t day);
+    // An alert of the worklist, to be shown on the animal's timeline.
+    void alertRequested(const AlertTimelineRequest& request);
 
 private:
     bool saveEdit(const QString& animal, int column, const QString& text, QString* error);
@@ -71,4 +76,6 @@ private:
     HerdTableModel* m_model = nullptr;
     HeatMapView* m_heatMap = nullptr;
     QLabel* m_summary = nullptr;
+    HerdWorklist* m_worklist = nullptr;
+    std::unique_ptr<HerdStore> m_worklistStore;
 };

@@ -15,6 +15,7 @@
 #include "herd/ui/HeatMapView.h"
 #include "herd/ui/HerdActions.h"
 #include "herd/ui/HerdStoreDialog.h"
+#include "herd/ui/HerdWorklist.h"
 #include "logger/DataFolders.h"
 #include "sim/LoggerStreamGenerator.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -25,7 +26,9 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -307,4 +310,66 @@ TEST_F(HerdWindowFixture, TheStoreDialogTriesAStoreBeforeItKeepsIt)
     // A server's password is never shown.
     EXPECT_EQ(HerdSettings::shownUrl(QStringLiteral("postgresql://vet:secret@farm.example/herd")),
               QStringLiteral("postgresql://vet@farm.example/herd"));
+}
+
+// The worklist sits beside the animals in the herd window; an alert shown
+// on the timeline opens the animal's timeline over the alert's span with the
+// rule's threshold (and baseline, where the rule has one) drawn over the
+// curve it compares.
+TEST_F(HerdWindowFixture, AnAlertOfTheWorklistIsShownOnTheTimelineWithItsRule)
+{
+    importHerd();
+    HerdWindow* window = herd->showHerdWindow();
+    window->resize(1000, 700);
+    HerdWorklist* worklist = window->worklist();
+    ASSERT_NE(worklist, nullptr);
+    EXPECT_GE(window->tabs()->indexOf(worklist), 0);
+    const AlertWorklist& model = worklist->model();
+    ASSERT_GT(model.rowCount(), 0);
+    std::optional<AlertRow> fixed;
+    for (const AlertRow& row : store().store->alerts())
+        if (row.kind == AlertKind::FeverFixed)
+            fixed = row;
+    ASSERT_TRUE(fixed.has_value()) << "the fever of cow a raises the fixed rule";
+    worklist->selectAlert(fixed->id);
+    ASSERT_EQ(worklist->selectedAlert(), fixed->id);
+    window->tabs()->setCurrentWidget(worklist);
+    auto* show = worklist->findChild<QPushButton*>(QStringLiteral("WorklistShow"));
+    ASSERT_NE(show, nullptr);
+    show->click();
+
+    ASSERT_NE(explorer, nullptr);
+    EXPECT_TRUE(explorer->showsTimeline());
+    const auto& rule = explorer->plot()->options().rule;
+    ASSERT_TRUE(rule.has_value());
+    EXPECT_EQ(rule->quantity, PlotQuantity::Body);
+    const std::int64_t offset = rule->alertFrom - fixed->startUtc;
+    EXPECT_EQ(rule->alertTo - rule->alertFrom, fixed->endUtc - fixed->startUtc);
+    EXPECT_LE(explorer->plot()->from(), rule->alertFrom);
+    EXPECT_GE(explorer->plot()->to(), rule->alertTo);
+    ASSERT_FALSE(rule->threshold.empty());
+    bool limitDrawn = false;
+    for (double t : rule->threshold)
+        limitDrawn = limitDrawn || std::abs(t - 39.5) < 1e-9;
+    EXPECT_TRUE(limitDrawn);
+    EXPECT_EQ(std::abs(offset) % 900, 0) << "local time is UTC moved by whole quarter hours";
+
+    // Drawn: the threshold's colour is in the picture, and goes with the rule.
+    explorer->resize(1200, 800);
+    explorer->show();
+    const auto redPixels = [&] {
+        const QImage image = explorer->plot()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 170 && c.green() < 70 && c.blue() < 70;
+            }
+        return n;
+    };
+    const int withRule = redPixels();
+    auto options = explorer->plot()->options();
+    options.rule.reset();
+    explorer->plot()->setOptions(options);
+    EXPECT_GT(withRule, redPixels() + 50);
 }
