@@ -188,6 +188,7 @@ constexpr std::array BaseReadControls{
     textAt("VicinityList", BaseReadBase + 58, 68),
     textAt("KnownLoggers", BaseReadBase + 59, 69),
     textAt("NoteText", BaseReadBase + 60, 70),
+    textAt("HerdStoreResult", BaseReadBase + 61, 71),
 };
 
 constexpr int ImplantBase = 1800;
