@@ -5,6 +5,9 @@
 // an hour). Prints the share of the recorded data stored by the end, the
 // median delay from recording to store, and how much of the time a known
 // logger with data to fetch was in reach the radio was busy with a visit.
+// A logger is due when the newest record the store holds of it is older
+// than the age (the station's rule); the store holds a record once its own
+// bytes have come, the heart beats after it need not.
 //
 //   bench_station_herd [--loggers N] [--days N] [--age HOURS] [--observation S]
 
@@ -149,12 +152,39 @@ int main(int argc, char* argv[])
     std::sort(delays.begin(), delays.end());
     const double median = delays.empty() ? 0.0 : delays[delays.size() / 2];
 
-    // Radio: every 5 s, whether a known logger in reach had a chunk or more
-    // to fetch (and whether it was due by the station's age rule), and
-    // whether a visit was on.
+    // Where each record's own bytes end, before the heart beats that may
+    // follow it (all below 0xAA, the record's last byte): the store knows a
+    // record's time once these have arrived.
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> ownEnds;
+    auto ownEndsOf = [&](std::size_t index, std::size_t s) -> const std::vector<std::size_t>& {
+        auto& ends = ownEnds[{index, s}];
+        if (ends.empty()) {
+            const auto& session = herd.loggers()[index].sessions[s];
+            std::size_t from = 0;
+            for (const std::size_t end : session.recordEnds) {
+                std::size_t own = end;
+                while (own > from && session.memory[own - 1] != 0xAA)
+                    --own;
+                ends.push_back(own);
+                from = end;
+            }
+        }
+        return ends;
+    };
+
+    // Radio: every 200 ms (the herd's comings and goings fall on whole
+    // seconds: samples on them would count each wait before a visit a
+    // little too long), whether a known logger in reach had a chunk or
+    // more to fetch (and whether it was due by the station's age rule: its
+    // newest stored record older than the age), and whether a visit was on.
+    // The half hour the base station is unplugged does not count: no radio
+    // can be busy then.
     std::int64_t withData = 0, busyWithData = 0, due = 0, busyDue = 0, busyTotal = 0;
+    std::int64_t dueUnplugged = 0;
     std::size_t visit = 0;
-    for (std::int64_t us = 0; us < herd.endUs(); us += 5'000'000) {
+    constexpr std::int64_t StepUs = 200'000;
+    for (std::int64_t us = StepUs / 2; us < herd.endUs(); us += StepUs) {
+        const bool unplugged = us >= unplugMs * 1000 && us < (unplugMs + 1800 * 1000) * 1000;
         while (visit < visits.size() && visits[visit].endUs <= us)
             ++visit;
         const bool busy = visit < visits.size() && visits[visit].startUs <= us;
@@ -166,16 +196,19 @@ int main(int argc, char* argv[])
             if (!herd.inRange(i, us))
                 continue;
             const auto& logger = herd.loggers()[i];
-            const auto& session = logger.sessionAt(world);
+            const std::size_t sessionIndex =
+                world >= logger.eraseWorld && logger.sessions.size() > 1 ? 1 : 0;
+            const auto& session = logger.sessions[sessionIndex];
             const std::int64_t have = storedAt(logger.loggerId, us, logger);
             const std::int64_t missing = static_cast<std::int64_t>(session.bytesAt(world)) - have;
             if (missing < 100)
                 continue;
             anyData = true;
             // The newest stored record's time, against the age.
+            const auto& ends = ownEndsOf(i, sessionIndex);
             std::int64_t newest = session.startWorld;
-            for (std::size_t r = 0; r < session.recordEnds.size(); ++r) {
-                if (static_cast<std::int64_t>(session.recordEnds[r]) > have)
+            for (std::size_t r = 0; r < ends.size(); ++r) {
+                if (static_cast<std::int64_t>(ends[r]) > have)
                     break;
                 newest =
                     session.startWorld + static_cast<std::int64_t>(r + 1) * session.intervalSeconds;
@@ -185,6 +218,9 @@ int main(int argc, char* argv[])
         }
         withData += anyData ? 1 : 0;
         busyWithData += anyData && busy ? 1 : 0;
+        dueUnplugged += anyDue && unplugged ? 1 : 0;
+        if (unplugged)
+            continue;
         due += anyDue ? 1 : 0;
         busyDue += anyDue && busy ? 1 : 0;
     }
@@ -207,18 +243,23 @@ int main(int argc, char* argv[])
                 "%.1f %% of %lld s\n",
                 withData ? 100.0 * static_cast<double>(busyWithData) / static_cast<double>(withData)
                          : 0.0,
-                static_cast<long long>(withData * 5));
+                static_cast<long long>(withData * StepUs / 1'000'000));
     std::printf("  radio busy while a known logger due by the age rule was in reach: %.1f %% of "
-                "%lld s\n",
+                "%lld s (leaving out the %lld s of it while the base station was unplugged; "
+                "with them %.1f %%)\n",
                 due ? 100.0 * static_cast<double>(busyDue) / static_cast<double>(due) : 0.0,
-                static_cast<long long>(due * 5));
-    std::printf(
-        "  %zu visits, %.0f s of visits (%.1f %% of the week), %lld bytes: %.1f ms per "
-        "100 bytes of visit time (chunk floor 41 ms)\n",
-        visits.size(), visitSeconds,
-        100.0 * static_cast<double>(busyTotal) * 5.0 / (static_cast<double>(herd.endUs()) / 1e6),
-        static_cast<long long>(downloaded),
-        downloaded ? visitSeconds * 1000.0 / (static_cast<double>(downloaded) / 100.0) : 0.0);
+                static_cast<long long>(due * StepUs / 1'000'000),
+                static_cast<long long>(dueUnplugged * StepUs / 1'000'000),
+                due + dueUnplugged
+                    ? 100.0 * static_cast<double>(busyDue) / static_cast<double>(due + dueUnplugged)
+                    : 0.0);
+    std::printf("  %zu visits, %.0f s of visits (%.1f %% of the week), %lld bytes: %.1f ms per "
+                "100 bytes of visit time (chunk floor 41 ms)\n",
+                visits.size(), visitSeconds,
+                100.0 * static_cast<double>(busyTotal * StepUs) / static_cast<double>(herd.endUs()),
+                static_cast<long long>(downloaded),
+                downloaded ? visitSeconds * 1000.0 / (static_cast<double>(downloaded) / 100.0)
+                           : 0.0);
     std::printf("  real time %.1f s\n", realSeconds);
     return 0;
 }

@@ -560,6 +560,7 @@ void Station::visit(int loggerId)
     const QString startedIso = isoNow();
     m_view->implant = known.implantId;
     m_view->statusUtc.reset();
+    const std::optional<std::int64_t> newestBefore = known.newestUtc;
 
     // The visit's limits: the logger must answer within connect_seconds (a
     // status frame on its way is let in), and the whole visit ends after
@@ -603,7 +604,6 @@ void Station::visit(int loggerId)
     switch (outcome) {
     case Outcome::Completed:
         visit.outcome = QCoreApplication::translate("Station", "completed");
-        known.doneUtc = utcNow();
         break;
     case Outcome::Aborted:
         visit.outcome =
@@ -644,6 +644,17 @@ void Station::visit(int loggerId)
         importDownload(m_procedure->lastFilePath(), nullptr, options);
         if (m_store)
             readKnown();
+    }
+    // The age rule goes by the newest data stored. A visit that got
+    // everything but left the store where it was (the store away, or a
+    // logger that records nothing new) counts as fresh data instead, so that
+    // the logger is not called again at every pass.
+    const std::optional<std::int64_t> newestAfter = m_known[loggerId].newestUtc;
+    if (outcome == Outcome::Completed) {
+        if (newestAfter && (!newestBefore || *newestAfter > *newestBefore))
+            m_known[loggerId].doneUtc.reset();
+        else
+            m_known[loggerId].doneUtc = utcNow();
     }
 
     const double seconds = static_cast<double>(visit.endUs - visit.startUs) / 1e6;

@@ -94,7 +94,7 @@ private:
         int implantId = -1;
         QString animal;
         std::optional<std::int64_t> newestUtc; // the newest record stored
-        std::optional<std::int64_t> doneUtc;   // the last visit that got everything
+        std::optional<std::int64_t> doneUtc; // a visit that got everything but stored nothing newer
     };
     class DownloadView;
 

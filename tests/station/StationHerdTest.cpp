@@ -118,3 +118,82 @@ TEST(StationHerd, EverythingInReachLongEnoughIsStoredExactlyOnce)
     EXPECT_EQ(status->pendingImports, 0);
     EXPECT_EQ(status->loggers.size(), herd.loggers().size());
 }
+
+namespace {
+
+// The newest record the store holds of a logger, over all its deployments.
+std::optional<std::int64_t> newestStored(HerdStore& store, int loggerId)
+{
+    std::optional<std::int64_t> newest;
+    for (const AnimalRow& animal : store.animals())
+        for (const DeploymentRow& deployment : animal.deployments)
+            if (deployment.loggerId == loggerId && deployment.lastUtc &&
+                (!newest || *deployment.lastUtc > *newest))
+                newest = deployment.lastUtc;
+    return newest;
+}
+
+} // namespace
+
+// A logger is called again once the newest record the store holds of it is
+// older than the set age: not an age after the visit that brought it, which
+// would leave a cow at the trough unread for up to a logging interval more.
+// And a logger that records nothing new is not called at every pass for
+// nothing: once an age after the visit that found nothing new.
+TEST(StationHerd, TheAgeRuleGoesByTheNewestRecordStored)
+{
+    SimulatedHerd::Settings settings;
+    settings.loggers = 2; // one deployed, one unknown
+    settings.days = 1;
+    settings.alwaysInRange = true;
+    settings.intervalSteps = 8; // a record every 2 minutes
+    settings.erasedLogger = -1;
+    settings.dropPerMille = 0;
+    StationFixture fixture(settings);
+    fixture.config.dataAgeHours = 1.0;
+    const int loggerId = fixture.herd->loggers().front().loggerId;
+    fixture.makeStation();
+    struct Call {
+        std::int64_t startUtc = 0;
+        std::optional<std::int64_t> newestBefore;
+        std::optional<std::int64_t> newestAfter;
+        std::int64_t bytes = 0;
+    };
+    std::vector<Call> calls;
+    std::optional<std::int64_t> newest;
+    fixture.station->afterVisit = [&](const Station::Visit& visit) {
+        if (visit.loggerId != loggerId)
+            return;
+        auto store = fixture.openStore(false);
+        ASSERT_TRUE(store);
+        const auto after = newestStored(*store, loggerId);
+        const std::int64_t startUtc =
+            fixture.herdSettings.start.toSecsSinceEpoch() + visit.startUs / 1'000'000;
+        calls.push_back({startUtc, newest, after, visit.bytes});
+        newest = after;
+    };
+    // The day, and then four hours in which the logger records nothing new
+    // (the herd's world stands still after its last day).
+    fixture.runUntil(fixture.herd->endUs() + 4LL * 3600 * 1'000'000);
+
+    const std::int64_t ageSeconds = 3600;
+    int afterNewData = 0;
+    int afterNothingNew = 0;
+    for (std::size_t c = 1; c < calls.size(); ++c) {
+        const Call& previous = calls[c - 1];
+        const Call& call = calls[c];
+        SCOPED_TRACE(c);
+        ASSERT_TRUE(call.newestBefore);
+        // An age after the newest record (within a few report periods), or
+        // after the call that found nothing new.
+        const std::int64_t from =
+            previous.newestAfter == previous.newestBefore ? previous.startUtc : *call.newestBefore;
+        (previous.newestAfter == previous.newestBefore ? afterNothingNew : afterNewData) += 1;
+        EXPECT_GE(call.startUtc, from + ageSeconds);
+        EXPECT_LE(call.startUtc, from + ageSeconds + 10);
+    }
+    EXPECT_GE(afterNewData, 20);
+    // Nothing new after the day: an hour between calls, not one a minute.
+    EXPECT_GE(afterNothingNew, 2);
+    EXPECT_LE(afterNothingNew, 4);
+}
