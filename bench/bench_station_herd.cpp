@@ -9,7 +9,7 @@
 // than the age (the station's rule); the store holds a record once its own
 // bytes have come, the heart beats after it need not.
 //
-//   bench_station_herd [--loggers N] [--days N] [--age HOURS] [--observation S]
+//   bench_station_herd [--loggers N] [--days N] [--age HOURS] [--observation S] [--seed N]
 
 #include "herd/HerdStore.h"
 #include "logger/DataFolders.h"
@@ -45,6 +45,7 @@ int main(int argc, char* argv[])
     SimulatedHerd::Settings settings;
     settings.loggers = static_cast<int>(argument(args, "--loggers", 40));
     settings.days = static_cast<int>(argument(args, "--days", 7));
+    settings.seed = static_cast<std::uint32_t>(argument(args, "--seed", 1));
     settings.eraseAtDay = settings.days / 2.0;
     QTemporaryDir dir;
     SimulatedPump pump(settings.start);

@@ -34,8 +34,9 @@ QString isoOf(std::int64_t utc)
 // observation in the Read Data dialog.
 constexpr IdentifyTiming ObservationTiming{10, 100};
 constexpr std::uint32_t SwitchWaitMs = 100;
-// Reports come about once a second and wait in the port's buffer meanwhile.
-constexpr std::uint32_t ReportPollMs = 100;
+// Reports come about once a second and wait in the port's buffer meanwhile;
+// a due logger heard is visited within a poll of its report.
+constexpr std::uint32_t ReportPollMs = 20;
 // How often what the store knows is read again when nothing else opens it.
 constexpr std::int64_t KnownRefreshUs = 10LL * 60 * 1'000'000;
 // How often the status file is written when nothing happens.
