@@ -42,20 +42,25 @@ bool putSetting(HerdConnection& connection, const QString& name, const QString& 
 }
 
 // The store's own name among stores, given it the first time it is asked.
-QString storeId(HerdConnection& connection)
+// A store that has none yet and may only be read (an analyst's role copying
+// the herd to a laptop) is named by where it is, so that copying it again
+// from there finds its earlier copy.
+QString storeId(HerdConnection& connection, const StoreLocation& location)
 {
     QString id = setting(connection, StoreIdSetting);
     if (!id.isEmpty() || !connection.ok())
         return id;
-    if (!connection.beginWrite())
+    if (connection.beginWrite() &&
+        putSetting(connection, StoreIdSetting, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                   false) &&
+        connection.commit())
+        return setting(connection, StoreIdSetting);
+    const bool readOnly = connection.failure() == HerdConnection::Failure::ReadOnly;
+    connection.rollback();
+    if (!readOnly)
         return {};
-    if (!putSetting(connection, StoreIdSetting, QUuid::createUuid().toString(QUuid::WithoutBraces),
-                    false) ||
-        !connection.commit()) {
-        connection.rollback();
-        return {};
-    }
-    return setting(connection, StoreIdSetting);
+    connection.clearError();
+    return QStringLiteral("location:") + location.shown;
 }
 
 // Opens a store of the current schema version, or says why not.
@@ -135,10 +140,10 @@ StoreCopy::Result StoreCopy::copy(const StoreLocation& from, const StoreLocation
                 .arg(from.shown, to.shown, location.shown, why));
     };
 
-    const QString sourceId = storeId(*source);
+    const QString sourceId = storeId(*source, from);
     if (sourceId.isEmpty())
         return failed(*source, from);
-    const QString targetId = storeId(*target);
+    const QString targetId = storeId(*target, to);
     if (targetId.isEmpty())
         return failed(*target, to);
     if (sourceId == targetId)

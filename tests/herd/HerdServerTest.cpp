@@ -382,6 +382,17 @@ TEST_F(HerdServer, RolesWithoutSuperuserRightsWriteAndReadWhatTheirGrantsAllow)
     const StoreConnection::Check check = StoreConnection::check(as(analyst));
     EXPECT_TRUE(check.ok && check.message.contains(QStringLiteral("may only read")))
         << check.message.toStdString();
+    // The analyst takes the herd to a laptop, and again later: a store it
+    // may only read is copied all the same, and the second copy replaces
+    // the first.
+    QTemporaryDir laptopFolder;
+    const QString laptop = herdTestStoreUrl("sqlite", laptopFolder);
+    for (int round = 0; round < 2; ++round) {
+        const Finished copied = runHerd({QStringLiteral("copy"), QStringLiteral("--from"),
+                                         as(analyst), QStringLiteral("--to"), laptop});
+        EXPECT_EQ(copied.exitCode, 0) << "round " << round << ": " << copied.err.toStdString();
+    }
+    EXPECT_EQ(herdFingerprint(laptop), herdFingerprint(as(owner)));
     // A role that may not make a schema is told who can.
     const Finished noSchema = runHerd(
         {QStringLiteral("import"), a, QStringLiteral("--store"),
