@@ -54,6 +54,8 @@ public:
     [[nodiscard]] std::uint32_t position() const { return m_position; }
     [[nodiscard]] std::uint32_t storedCount() const { return m_storedCount; }
     [[nodiscard]] std::uint32_t total() const { return m_total; }
+    // The logger's status of the last download, when it came.
+    [[nodiscard]] const std::optional<LoggerStatus>& loggerStatus() const { return m_status; }
     // Whether the last download went into the archive; empty when it was
     // not handed to one.
     [[nodiscard]] std::optional<bool> lastStored() const { return m_stored; }

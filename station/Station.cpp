@@ -22,6 +22,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -486,8 +487,7 @@ std::int64_t Station::newestOf(int loggerId) const
     const auto known = m_known.find(loggerId);
     if (known == m_known.end())
         return INT64_MIN;
-    return std::max(known->second.newestUtc.value_or(INT64_MIN),
-                    known->second.doneUtc.value_or(INT64_MIN));
+    return known->second.newestUtc.value_or(INT64_MIN);
 }
 
 bool Station::due(int loggerId) const
@@ -497,8 +497,10 @@ bool Station::due(int loggerId) const
     const auto known = m_known.find(loggerId);
     if (known == m_known.end() || known->second.implantId < 0)
         return false;
-    return newestOf(loggerId) <=
-           utcNow() - static_cast<std::int64_t>(m_config.dataAgeHours * 3600.0);
+    const std::int64_t now = utcNow();
+    if (known->second.notBeforeUtc && now < *known->second.notBeforeUtc)
+        return false;
+    return newestOf(loggerId) <= now - static_cast<std::int64_t>(m_config.dataAgeHours * 3600.0);
 }
 
 void Station::cycle()
@@ -646,16 +648,12 @@ void Station::visit(int loggerId)
         if (m_store)
             readKnown();
     }
-    // The age rule goes by the newest data stored. A visit that got
-    // everything but left the store where it was (the store away, or a
-    // logger that records nothing new) counts as fresh data instead, so that
-    // the logger is not called again at every pass.
-    const std::optional<std::int64_t> newestAfter = m_known[loggerId].newestUtc;
+    if (fileTouched)
+        noteUsedMemory(known);
     if (outcome == Outcome::Completed) {
-        if (newestAfter && (!newestBefore || *newestAfter > *newestBefore))
-            m_known[loggerId].doneUtc.reset();
-        else
-            m_known[loggerId].doneUtc = utcNow();
+        const std::optional<std::int64_t> newestAfter = known.newestUtc;
+        holdBackAfterCompleted(known,
+                               newestAfter && (!newestBefore || *newestAfter > *newestBefore));
     }
 
     const double seconds = static_cast<double>(visit.endUs - visit.startUs) / 1e6;
@@ -675,6 +673,58 @@ void Station::visit(int loggerId)
     writeStatus();
     if (afterVisit)
         afterVisit(visit);
+}
+
+void Station::noteUsedMemory(Known& known)
+{
+    const std::int64_t now = utcNow();
+    const std::uint32_t used = m_procedure->total();
+    // Less than the last time: a new logging session.
+    if (!known.firstUsed || !known.lastUsed || used < known.lastUsed->second)
+        known.firstUsed = {now, used};
+    if (!known.lastUsed || used != known.lastUsed->second)
+        known.grewUtc = now;
+    known.lastUsed = {now, used};
+    if (const auto& status = m_procedure->loggerStatus())
+        known.intervalSeconds = status->intervalSeconds();
+    const std::int64_t seconds = now - known.firstUsed->first;
+    known.bytesPerSecond = seconds >= 60 ? static_cast<double>(used - known.firstUsed->second) /
+                                               static_cast<double>(seconds)
+                                         : 0.0;
+}
+
+void Station::holdBackAfterCompleted(Known& known, bool storedNewer)
+{
+    // The age rule goes by the newest record stored. But a visit that got
+    // everything leaves the chunk the logger still writes into (the download
+    // stores all but the last chunk it read and asks for that one again next
+    // time), and a call before the logger has gone past that chunk brings
+    // nothing: the logger waits until then, as far as its pace so far tells,
+    // and after a call that brought nothing at least until its next record.
+    // One whose memory has not grown for two chunks' time at its pace (or
+    // whose pace is not known) and that brought nothing is held back for the
+    // age: it has stopped recording, or the store is away.
+    const std::int64_t now = utcNow();
+    const auto ageSeconds = static_cast<std::int64_t>(m_config.dataAgeHours * 3600.0);
+    const double chunk = BaseDownloadProcedure::ChunkSize;
+    const bool recording = known.bytesPerSecond > 0.0 &&
+                           static_cast<double>(now - known.grewUtc) <
+                               2.0 * chunk / known.bytesPerSecond + known.intervalSeconds;
+    std::int64_t wait = storedNewer ? 0 : ageSeconds;
+    if (recording) {
+        const std::uint32_t used = m_procedure->total();
+        const std::uint32_t pending = used - std::min(m_procedure->storedCount(), used);
+        const double missing =
+            pending >= BaseDownloadProcedure::ChunkSize ? 1.0 : chunk - pending + 1.0;
+        wait = static_cast<std::int64_t>(std::ceil(missing / known.bytesPerSecond));
+        if (!storedNewer)
+            wait = std::max<std::int64_t>(wait, known.intervalSeconds);
+        wait = std::min(wait, ageSeconds);
+    }
+    if (wait > 0)
+        known.notBeforeUtc = now + wait;
+    else
+        known.notBeforeUtc.reset();
 }
 
 void Station::writeStatus()

@@ -94,7 +94,17 @@ private:
         int implantId = -1;
         QString animal;
         std::optional<std::int64_t> newestUtc; // the newest record stored
-        std::optional<std::int64_t> doneUtc; // a visit that got everything but stored nothing newer
+        // No call before then: a visit got everything there was, and the
+        // chunk the logger writes into is not complete before then.
+        std::optional<std::int64_t> notBeforeUtc;
+        // The logger's used memory (UTC, bytes) at the first visit of its
+        // logging session and at the last, and how fast it grows between
+        // them: over a long time, since it records in bursts.
+        std::optional<std::pair<std::int64_t, std::uint32_t>> firstUsed;
+        std::optional<std::pair<std::int64_t, std::uint32_t>> lastUsed;
+        double bytesPerSecond = 0.0;
+        std::int64_t grewUtc = 0; // when a visit last found its memory grown
+        int intervalSeconds = 0;  // its logging interval
     };
     class DownloadView;
 
@@ -115,6 +125,10 @@ private:
     void raiseAlerts(const ImportResult& result);
     bool roomOnDisk();
     void visit(int loggerId);
+    // After a visit whose logger's status came: its used memory and pace.
+    void noteUsedMemory(Known& known);
+    // After a visit that got everything: when the logger may be called next.
+    void holdBackAfterCompleted(Known& known, bool storedNewer);
     void sayUnknown(const std::set<int>& heard);
     void storeProblem(const QString& problem);
     void writeStatus();

@@ -138,8 +138,9 @@ std::optional<std::int64_t> newestStored(HerdStore& store, int loggerId)
 // A logger is called again once the newest record the store holds of it is
 // older than the set age: not an age after the visit that brought it, which
 // would leave a cow at the trough unread for up to a logging interval more.
-// And a logger that records nothing new is not called at every pass for
-// nothing: once an age after the visit that found nothing new.
+// And a logger that has stopped recording is not called at every pass for
+// nothing: after a few calls in the time it would have taken to fill a chunk
+// or two, once an age.
 TEST(StationHerd, TheAgeRuleGoesByTheNewestRecordStored)
 {
     SimulatedHerd::Settings settings;
@@ -177,23 +178,97 @@ TEST(StationHerd, TheAgeRuleGoesByTheNewestRecordStored)
     fixture.runUntil(fixture.herd->endUs() + 4LL * 3600 * 1'000'000);
 
     const std::int64_t ageSeconds = 3600;
-    int afterNewData = 0;
-    int afterNothingNew = 0;
+    const std::int64_t dayEndUtc =
+        fixture.herdSettings.start.toSecsSinceEpoch() + fixture.herd->endUs() / 1'000'000;
+    int duringTheDay = 0;
+    std::vector<std::int64_t> afterTheDay;
     for (std::size_t c = 1; c < calls.size(); ++c) {
-        const Call& previous = calls[c - 1];
         const Call& call = calls[c];
         SCOPED_TRACE(c);
         ASSERT_TRUE(call.newestBefore);
-        // An age after the newest record (within a few report periods), or
-        // after the call that found nothing new.
-        const std::int64_t from =
-            previous.newestAfter == previous.newestBefore ? previous.startUtc : *call.newestBefore;
-        (previous.newestAfter == previous.newestBefore ? afterNothingNew : afterNewData) += 1;
-        EXPECT_GE(call.startUtc, from + ageSeconds);
-        EXPECT_LE(call.startUtc, from + ageSeconds + 10);
+        if (call.startUtc >= dayEndUtc) {
+            afterTheDay.push_back(call.startUtc);
+            continue;
+        }
+        // An age after the newest record, within a few report periods.
+        ++duringTheDay;
+        EXPECT_GE(call.startUtc, *call.newestBefore + ageSeconds);
+        EXPECT_LE(call.startUtc, *call.newestBefore + ageSeconds + 10);
     }
-    EXPECT_GE(afterNewData, 20);
-    // Nothing new after the day: an hour between calls, not one a minute.
-    EXPECT_GE(afterNothingNew, 2);
-    EXPECT_LE(afterNothingNew, 4);
+    EXPECT_GE(duringTheDay, 20);
+    // Nothing new after the day: a few calls, then an hour between calls,
+    // not one a minute.
+    ASSERT_GE(afterTheDay.size(), 3U);
+    EXPECT_LE(afterTheDay.size(), 20U);
+    EXPECT_GE(afterTheDay.back() - afterTheDay[afterTheDay.size() - 2], ageSeconds);
+}
+
+// With a short age, the newest record stored is soon older than the age
+// again after a visit, since the chunk the logger still writes into is
+// fetched but stored only when the logger has gone past it. The station
+// calls again when, by the logger's pace so far, there is more to store:
+// seldom for nothing, and not much later than the age rule and that allow.
+TEST(StationHerd, ALoggerIsNotCalledForNothingBeforeItsChunkIsFull)
+{
+    SimulatedHerd::Settings settings;
+    settings.loggers = 2; // one deployed, one unknown
+    settings.days = 1;
+    settings.alwaysInRange = true;
+    settings.intervalSteps = 8; // a record every 2 minutes: a chunk in about 15
+    settings.erasedLogger = -1;
+    settings.dropPerMille = 0;
+    StationFixture fixture(settings);
+    fixture.config.dataAgeHours = 0.25;
+    fixture.runUntil(fixture.herd->endUs());
+
+    const auto& logger = fixture.herd->loggers().front();
+    const auto& session = logger.sessions.front();
+    // The world time of record r, and where its own bytes end (the heart
+    // beats after it, all below 0xAA, need not have come for the store to
+    // hold it).
+    const auto recordTime = [&](std::size_t r) {
+        return session.startWorld + static_cast<std::int64_t>(r + 1) * session.intervalSeconds;
+    };
+    std::vector<std::int64_t> ownEnds;
+    for (std::size_t r = 0, from = 0; r < session.recordEnds.size(); ++r) {
+        std::size_t end = session.recordEnds[r];
+        while (end > from && session.memory[end - 1] != 0xAA)
+            --end;
+        ownEnds.push_back(static_cast<std::int64_t>(end));
+        from = session.recordEnds[r];
+    }
+    int calls = 0;
+    int forNothing = 0;
+    std::int64_t late = 0;
+    std::optional<std::int64_t> storedBefore;
+    for (const Station::Visit& visit : fixture.visits) {
+        if (visit.loggerId != logger.loggerId)
+            continue;
+        SCOPED_TRACE(calls);
+        ++calls;
+        if (visit.bytes == 0)
+            ++forNothing;
+        if (storedBefore) {
+            // Due by the age rule: the newest record stored an age old.
+            std::size_t newest = 0;
+            while (newest + 1 < ownEnds.size() && ownEnds[newest + 1] <= *storedBefore)
+                ++newest;
+            const std::int64_t dueWorld = recordTime(newest) + 15 * 60;
+            // And more to store: the logger past the chunk after what was
+            // stored.
+            std::size_t past = 0;
+            while (past < session.recordEnds.size() &&
+                   static_cast<std::int64_t>(session.recordEnds[past]) <= *storedBefore + 100)
+                ++past;
+            ASSERT_LT(past, session.recordEnds.size());
+            late = std::max(late, fixture.herd->worldAt(visit.startUs) -
+                                      std::max(dueWorld, recordTime(past)));
+        }
+        storedBefore = visit.storedCount;
+    }
+    EXPECT_GE(calls, 30);
+    // Its pace is an average and it records in steps: a call may come a
+    // record early (and bring nothing) or a record late, no more.
+    EXPECT_LE(forNothing * 3, calls) << forNothing << " of " << calls << " calls brought nothing";
+    EXPECT_LE(late, session.intervalSeconds + 10);
 }
