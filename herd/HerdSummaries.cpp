@@ -658,10 +658,10 @@ std::vector<DayHeat> HerdStore::dayHeat(std::int64_t fromDay, std::int64_t toDay
     rows.reserve(std::min<std::size_t>(
         animalOf.size() * static_cast<std::size_t>(toDay - fromDay + 1), 4'000'000));
     // body_max is NULL on a day without a body temperature.
-    HerdStatement* s = statement(
+    const auto s = m_connection->prepareStream(
         QStringLiteral("SELECT day, deployment_id, body_max, fever_episodes FROM day_summary "
                        "WHERE day >= ? AND day <= ?"));
-    if (s != nullptr) {
+    if (s) {
         s->bindInt(1, fromDay);
         s->bindInt(2, toDay);
         while (s->next()) {
