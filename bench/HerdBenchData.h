@@ -6,6 +6,7 @@
 
 #include "data/DataDocument.h"
 #include "herd/HerdConnection.h"
+#include "herd/HerdOverview.h"
 #include "herd/HerdStore.h"
 #include "sim/SimulatedLogger.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -208,19 +210,60 @@ inline bool fillHerd(HerdConnection& db, int animals, int days)
     return db.commit();
 }
 
-// The herd window's two queries: the animals table and the heat map.
-inline void timeHerdViews(HerdStore& store, int days)
+// What the herd window reads each time it shows `days` days: it opens the
+// store, then HerdOverview::read (the animals for its table, the heat map's
+// cells). Five times, the first also preparing the statements on a server;
+// the median of the five and its parts, the figure against the aim.
+inline bool timeHerdWindowRead(const QString& url, int days)
 {
-    QElapsedTimer t;
-    t.start();
-    const auto animals = store.animals();
-    const double list = seconds(t);
-    t.restart();
-    const auto cells = store.daySummaries(FirstDay, FirstDay + days - 1);
-    const double map = seconds(t);
-    std::printf("   animals table: %zu animals in %.3f s; heat map: %zu days in %.3f s; "
-                "together %.3f s (aim < 0.5 s)\n",
-                animals.size(), list, cells.size(), map, list + map);
+    struct Run {
+        double open = 0;
+        double animals = 0;
+        double cells = 0;
+        double overview = 0;
+        double total = 0;
+    };
+    std::vector<Run> runs;
+    std::size_t animalCount = 0;
+    for (int i = 0; i < 5; ++i) {
+        Run run;
+        QElapsedTimer t;
+        t.start();
+        auto store = openStore(url);
+        if (!store)
+            return false;
+        run.open = seconds(t);
+        QElapsedTimer part;
+        part.start();
+        QString error;
+        const HerdOverview overview =
+            HerdOverview::read(*store, FirstDay, FirstDay + days - 1, &error);
+        run.overview = seconds(part);
+        run.total = seconds(t);
+        if (!error.isEmpty()) {
+            std::printf("the herd could not be read: %s\n", qPrintable(error));
+            return false;
+        }
+        animalCount = overview.animals.size();
+        // Its parts, on their own.
+        part.restart();
+        const auto animals = store->animals();
+        run.animals = seconds(part);
+        part.restart();
+        const auto cells = store->dayHeat(FirstDay, FirstDay + days - 1);
+        run.cells = seconds(part);
+        runs.push_back(run);
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.total < b.total; });
+    const Run& median = runs[runs.size() / 2];
+    std::printf("   the herd window's read (store opened, HerdOverview::read) of %zu animals x %d "
+                "days: median %.3f s, best %.3f s of %zu (aim < 0.5 s)\n",
+                animalCount, days, median.total, runs.front().total, runs.size());
+    std::printf("     its parts in the median run: opening %.3f s, overview %.3f s; on their own "
+                "animals %.3f s, heat map cells %.3f s\n",
+                median.open, median.overview, median.animals, median.cells);
+    return true;
 }
 
 } // namespace HerdBench

@@ -154,8 +154,8 @@ int main(int argc, char* argv[])
             return 1;
         }
         db.reset();
-        auto store = openStore(QStringLiteral("sqlite:") + path);
-        timeHerdViews(*store, 365);
+        if (!timeHerdWindowRead(QStringLiteral("sqlite:") + path, 365))
+            return 1;
     }
     return 0;
 }

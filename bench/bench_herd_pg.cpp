@@ -230,34 +230,9 @@ int main(int argc, char* argv[])
                             static_cast<double>(size->intValue(0)) / 1048576.0,
                             static_cast<double>(size->intValue(0)) / (2000.0 * 365.0));
         }
-        {
-            // The heat map's query alone, its rows read and dropped.
-            QElapsedTimer q;
-            q.start();
-            auto rows = db->prepare(QStringLiteral(
-                "SELECT day, deployment_id, records, body_count, body_min, body_max, body_sum, "
-                "activity_sum, reading_hours, fever_episodes FROM day_summary"));
-            std::int64_t sum = 0;
-            std::size_t n = 0;
-            const double sent = seconds(q);
-            bool first = true;
-            double fetched = 0;
-            while (rows->next()) {
-                if (first)
-                    fetched = seconds(q);
-                first = false;
-                for (int c = 0; c < 10; ++c)
-                    sum += rows->intValue(c);
-                ++n;
-            }
-            std::printf("   the heat map's query alone: %zu rows in %.3f s (%.3f s until the "
-                        "first row) [%lld]\n",
-                        n, seconds(q), fetched - sent, static_cast<long long>(sum % 10));
-        }
-        auto store = openStore(url);
-        // Twice: the first also prepares the statements on the server.
-        timeHerdViews(*store, 365);
-        timeHerdViews(*store, 365);
+        db.reset();
+        if (!timeHerdWindowRead(url, 365))
+            return 1;
         admin->execute(QStringLiteral("DROP SCHEMA bench_herd CASCADE"));
     }
 

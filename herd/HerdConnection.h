@@ -99,6 +99,15 @@ public:
     virtual std::unique_ptr<HerdStatement> prepare(const QString& sql) = 0;
     // Statements without results, separated by semicolons.
     virtual bool execute(const QString& sql) = 0;
+    // A query of many rows (a herd's days over a year) read once, front to
+    // back, to its end: a server backend hands its rows over as they come
+    // instead of building one result of them all in memory. Its columns are
+    // integers (or NULL), its parameters bound as integers. Where a backend
+    // has no such way, an ordinary statement.
+    virtual std::unique_ptr<HerdStatement> prepareStream(const QString& sql)
+    {
+        return prepare(sql);
+    }
 
     // A transaction that writes: it waits for other writers (up to the busy
     // time-out) and sees everything they committed. Writers take turns

@@ -33,13 +33,13 @@ HerdOverview HerdOverview::read(HerdStore& store, std::int64_t fromDay, std::int
     std::unordered_map<std::int64_t, std::size_t> rows;
     for (std::size_t row = 0; row < overview.animals.size(); ++row)
         rows[overview.animals[row].id] = row;
-    const std::vector<DaySummary> days = store.daySummaries(fromDay, toDay);
+    const std::vector<DayHeat> days = store.dayHeat(fromDay, toDay);
     if (!store.lastError().isEmpty()) {
         if (error != nullptr)
             *error = store.lastError();
         return overview;
     }
-    for (const DaySummary& day : days) {
+    for (const DayHeat& day : days) {
         const auto row = rows.find(day.animalId);
         if (row == rows.end() || day.day < fromDay || day.day > toDay)
             continue;

@@ -91,6 +91,10 @@ public:
     std::vector<DownloadRow> downloads();
     // Per animal and day, for days [fromDay, toDay] (local days).
     std::vector<DaySummary> daySummaries(std::int64_t fromDay, std::int64_t toDay);
+    // Only what a heat map shows of the same days, per deployment and day
+    // (in no particular order): a fraction of the summaries' columns, so
+    // that a herd's year arrives quickly from a server.
+    std::vector<DayHeat> dayHeat(std::int64_t fromDay, std::int64_t toDay);
     // An animal's records over [fromUtc, toUtc] across all its deployments.
     std::optional<HerdTimeline> timeline(std::int64_t animalId, std::int64_t fromUtc = INT64_MIN,
                                          std::int64_t toUtc = INT64_MAX);

@@ -641,6 +641,47 @@ std::vector<DaySummary> HerdStore::daySummaries(std::int64_t fromDay, std::int64
     return cells;
 }
 
+std::vector<DayHeat> HerdStore::dayHeat(std::int64_t fromDay, std::int64_t toDay)
+{
+    std::vector<DayHeat> rows;
+    m_connection->clearError();
+    if (toDay < fromDay)
+        return rows;
+    if (!m_connection->beginRead()) {
+        m_lastError = storeFailure();
+        return rows;
+    }
+    std::unordered_map<std::int64_t, std::int64_t> animalOf;
+    if (HerdStatement* s = statement(QStringLiteral("SELECT id, animal_id FROM deployment")))
+        while (s->next())
+            animalOf[s->intValue(0)] = s->intValue(1);
+    rows.reserve(std::min<std::size_t>(
+        animalOf.size() * static_cast<std::size_t>(toDay - fromDay + 1), 4'000'000));
+    // body_max is NULL on a day without a body temperature.
+    const auto s = m_connection->prepareStream(
+        QStringLiteral("SELECT day, deployment_id, body_max, fever_episodes FROM day_summary "
+                       "WHERE day >= ? AND day <= ?"));
+    if (s) {
+        s->bindInt(1, fromDay);
+        s->bindInt(2, toDay);
+        while (s->next()) {
+            const auto animal = animalOf.find(s->intValue(1));
+            if (animal == animalOf.end())
+                continue;
+            DayHeat& cell = rows.emplace_back();
+            cell.animalId = animal->second;
+            cell.day = s->intValue(0);
+            if (!s->isNull(2))
+                cell.bodyMaxRaw = static_cast<std::int16_t>(s->intValue(2));
+            cell.feverEpisodes = static_cast<int>(s->intValue(3));
+        }
+    }
+    if (!m_connection->ok())
+        m_lastError = storeFailure();
+    m_connection->rollback();
+    return rows;
+}
+
 bool HerdStore::setTimeZone(const QByteArray& ianaId, QString* error)
 {
     const QTimeZone zone(ianaId);

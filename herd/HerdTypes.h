@@ -122,6 +122,16 @@ struct DaySummary {
     }
 };
 
+// What a heat map shows of one deployment's day: the highest body
+// temperature (none without readings) and the fever episodes that began.
+// An animal that wore two loggers on one day has two of these.
+struct DayHeat {
+    std::int64_t animalId = 0;
+    std::int64_t day = 0;
+    std::optional<std::int16_t> bodyMaxRaw;
+    int feverEpisodes = 0;
+};
+
 struct DownloadRow {
     std::int64_t id = 0;
     std::int64_t sessionId = 0;

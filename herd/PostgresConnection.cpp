@@ -354,6 +354,207 @@ private:
     std::uint64_t m_generation = 0;
 };
 
+// The rows of a query as a binary COPY to this side sends them, one at a
+// time: no result of them all is built, here or in libpq. Columns of
+// integers (or NULL); parameters bound as integers, written into the COPY's
+// query as literals (COPY takes no parameters).
+class PgStream : public HerdStatement {
+public:
+    PgStream(PostgresConnection& connection, std::weak_ptr<PostgresConnection*> owner, QString sql,
+             int parameters)
+        : m_connection(connection), m_owner(std::move(owner)), m_sql(std::move(sql)),
+          m_values(static_cast<std::size_t>(parameters))
+    {}
+    ~PgStream() override { drain(); }
+    PgStream(const PgStream&) = delete;
+    PgStream& operator=(const PgStream&) = delete;
+
+    void bindNull(int index) override { refuse(index); }
+    void bindInt(int index, std::int64_t value) override
+    {
+        if (index >= 1 && static_cast<std::size_t>(index) <= m_values.size())
+            m_values[static_cast<std::size_t>(index - 1)] = value;
+        else
+            refuse(index);
+    }
+    void bindDouble(int index, double) override { refuse(index); }
+    void bindText(int index, const QString&) override { refuse(index); }
+    void bindBlob(int index, const QByteArray&) override { refuse(index); }
+
+    bool next() override
+    {
+        if (m_state == State::Fresh && !start())
+            return false;
+        if (m_state != State::Rows)
+            return false;
+        for (;;) {
+            char* data = nullptr;
+            int length = 0;
+            bool failed = false;
+            m_data.reset();
+            m_fields.clear();
+            if (!m_connection.copyOutNext(&data, &length, &failed)) {
+                m_state = failed ? State::Failed : State::Done;
+                return false;
+            }
+            m_data.reset(data);
+            bool trailer = false;
+            if (!parse(data, length, &trailer)) {
+                m_connection.fail(HerdConnection::Failure::Other,
+                                  QCoreApplication::translate(
+                                      "PostgresConnection",
+                                      "the server sent rows in a form this program cannot read"));
+                drain();
+                m_state = State::Failed;
+                return false;
+            }
+            if (!trailer)
+                return true;
+        }
+    }
+    [[nodiscard]] bool succeeded() const override { return m_state != State::Failed; }
+
+    [[nodiscard]] Value valueType(int column) const override
+    {
+        return isNull(column) ? Value::Null : Value::Integer;
+    }
+    [[nodiscard]] bool isNull(int column) const override
+    {
+        return column < 0 || static_cast<std::size_t>(column) >= m_fields.size() ||
+               m_fields[static_cast<std::size_t>(column)].second < 0;
+    }
+    [[nodiscard]] std::int64_t intValue(int column) const override
+    {
+        if (isNull(column))
+            return 0;
+        const auto& [value, length] = m_fields[static_cast<std::size_t>(column)];
+        switch (length) {
+        case 8:
+            return bigEndian<std::int64_t>(value);
+        case 4:
+            return bigEndian<std::int32_t>(value);
+        default:
+            return bigEndian<std::int16_t>(value);
+        }
+    }
+    [[nodiscard]] double doubleValue(int column) const override
+    {
+        return static_cast<double>(intValue(column));
+    }
+    [[nodiscard]] QString textValue(int column) const override
+    {
+        return isNull(column) ? QString() : QString::number(intValue(column));
+    }
+    [[nodiscard]] QByteArray blobValue(int column) const override
+    {
+        return isNull(column) ? QByteArray() : QByteArray::number(intValue(column));
+    }
+
+    void reset() override
+    {
+        drain();
+        m_data.reset();
+        m_fields.clear();
+        std::fill(m_values.begin(), m_values.end(), std::nullopt);
+        m_header = true;
+        m_state = State::Fresh;
+    }
+
+private:
+    enum class State { Fresh, Rows, Done, Failed };
+    struct Free {
+        void operator()(char* p) const { PQfreemem(p); }
+    };
+
+    bool start()
+    {
+        std::vector<std::int64_t> values;
+        for (const auto& v : m_values) {
+            if (!v) {
+                refuse(static_cast<int>(values.size()) + 1);
+                return false;
+            }
+            values.push_back(*v);
+        }
+        QByteArray query;
+        PostgresConnection::withIntegerLiterals(m_sql, values, &query);
+        if (!m_connection.copyStart("COPY (" + query + ") TO STDOUT (FORMAT binary)", false)) {
+            m_state = State::Failed;
+            return false;
+        }
+        m_state = State::Rows;
+        return true;
+    }
+
+    // One message of the COPY: the file header before the first row, then
+    // one row (or the end mark), each value an integer of 2, 4 or 8 bytes.
+    bool parse(const char* p, int length, bool* trailer)
+    {
+        const char* const end = p + length;
+        if (m_header) {
+            static constexpr char Signature[] = "PGCOPY\n\377\r\n"; // and its '\0'
+            if (end - p < 19 || std::memcmp(p, Signature, sizeof Signature) != 0)
+                return false;
+            const auto extension = bigEndian<std::int32_t>(p + 15);
+            if (extension < 0 || end - p < 19 + extension)
+                return false;
+            p += 19 + extension;
+            m_header = false;
+        }
+        if (end - p < 2)
+            return false;
+        const auto fields = bigEndian<std::int16_t>(p);
+        p += 2;
+        *trailer = fields == -1;
+        for (int i = 0; i < fields; ++i) {
+            if (end - p < 4)
+                return false;
+            const auto size = bigEndian<std::int32_t>(p);
+            p += 4;
+            if (size != -1 && size != 2 && size != 4 && size != 8)
+                return false;
+            if (size > 0 && end - p < size)
+                return false;
+            m_fields.emplace_back(p, size);
+            p += std::max(size, 0);
+        }
+        return fields >= -1 && p == end;
+    }
+
+    // Reads what is left of a COPY that was not read to its end, so that
+    // the connection can go on.
+    void drain()
+    {
+        if (m_state != State::Rows || m_owner.expired())
+            return;
+        char* data = nullptr;
+        int length = 0;
+        bool failed = false;
+        while (m_connection.copyOutNext(&data, &length, &failed))
+            PQfreemem(data);
+        m_state = failed ? State::Failed : State::Done;
+    }
+
+    void refuse(int index)
+    {
+        m_state = State::Failed;
+        m_connection.fail(HerdConnection::Failure::Other,
+                          QCoreApplication::translate("PostgresConnection",
+                                                      "parameter %1 of a query of many rows is "
+                                                      "not an integer")
+                              .arg(index));
+    }
+
+    PostgresConnection& m_connection;
+    std::weak_ptr<PostgresConnection*> m_owner;
+    QString m_sql;
+    std::vector<std::optional<std::int64_t>> m_values;
+    std::unique_ptr<char, Free> m_data;
+    std::vector<std::pair<const char*, int>> m_fields; // into m_data; length -1: NULL
+    bool m_header = true;
+    State m_state = State::Fresh;
+};
+
 // The values of one row of a bulk insert, as bound.
 class RowValues : public HerdStatement {
 public:
@@ -1016,6 +1217,28 @@ void PostgresConnection::failFrom(PGresult* result)
 
 // --- Running ------------------------------------------------------------------------
 
+bool PostgresConnection::awaitInput(const QElapsedTimer& clock, int milliseconds)
+{
+    for (;;) {
+        const qint64 left = milliseconds - clock.elapsed();
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        const int polled = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0) {
+            failLost(QCoreApplication::translate("PostgresConnection",
+                                                 "the server gave no answer within %1 s")
+                         .arg(milliseconds / 1000));
+            return false;
+        }
+        if (PQconsumeInput(m_conn) == 0) {
+            failLost(oneLine(PQerrorMessage(m_conn)));
+            return false;
+        }
+        return true;
+    }
+}
+
 PGresult* PostgresConnection::finish(int milliseconds)
 {
     QElapsedTimer clock;
@@ -1024,23 +1247,9 @@ PGresult* PostgresConnection::finish(int milliseconds)
     PGresult* error = nullptr;
     for (;;) {
         while (m_conn != nullptr && PQisBusy(m_conn) != 0) {
-            const qint64 left = milliseconds - clock.elapsed();
-            pollfd p{PQsocket(m_conn), POLLIN, 0};
-            const int polled = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
-            if (polled < 0 && errno == EINTR)
-                continue;
-            if (polled == 0) {
+            if (!awaitInput(clock, milliseconds)) {
                 PQclear(last);
                 PQclear(error);
-                failLost(QCoreApplication::translate("PostgresConnection",
-                                                     "the server gave no answer within %1 s")
-                             .arg(milliseconds / 1000));
-                return nullptr;
-            }
-            if (PQconsumeInput(m_conn) == 0) {
-                PQclear(last);
-                PQclear(error);
-                failLost(oneLine(PQerrorMessage(m_conn)));
                 return nullptr;
             }
         }
@@ -1112,7 +1321,12 @@ PGresult* PostgresConnection::withParameters(const QByteArray& sql,
     return finish(clientDeadline());
 }
 
-QByteArray PostgresConnection::numberedParameters(const QString& sql, int* count)
+namespace {
+
+// `sql` with each "?" outside quotes and comments replaced by marker(n),
+// n counting from 1; the number of them in `count`.
+template <typename Marker>
+QByteArray replaceParameters(const QString& sql, int* count, Marker marker)
 {
     const QByteArray in = sql.toUtf8();
     QByteArray out;
@@ -1136,8 +1350,7 @@ QByteArray PostgresConnection::numberedParameters(const QString& sql, int* count
             continue;
         }
         if (c == '?') {
-            out.append('$');
-            out.append(QByteArray::number(++n));
+            out.append(marker(++n));
             continue;
         }
         out.append(c);
@@ -1145,6 +1358,27 @@ QByteArray PostgresConnection::numberedParameters(const QString& sql, int* count
     if (count != nullptr)
         *count = n;
     return out;
+}
+
+} // namespace
+
+QByteArray PostgresConnection::numberedParameters(const QString& sql, int* count)
+{
+    return replaceParameters(sql, count, [](int n) { return '$' + QByteArray::number(n); });
+}
+
+bool PostgresConnection::withIntegerLiterals(const QString& sql,
+                                             const std::vector<std::int64_t>& values,
+                                             QByteArray* out)
+{
+    int count = 0;
+    *out = replaceParameters(sql, &count, [&](int n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        // In parentheses: "x - ?" with -5 is no comment.
+        return i < values.size() ? '(' + QByteArray::number(static_cast<qlonglong>(values[i])) + ')'
+                                 : QByteArray("NULL");
+    });
+    return static_cast<std::size_t>(count) == values.size();
 }
 
 std::unique_ptr<HerdStatement> PostgresConnection::prepare(const QString& sql)
@@ -1155,6 +1389,13 @@ std::unique_ptr<HerdStatement> PostgresConnection::prepare(const QString& sql)
     const bool isSelect =
         start.startsWith(QLatin1String("SELECT")) || start.startsWith(QLatin1String("WITH"));
     return std::make_unique<PgStatement>(*this, m_self, std::move(text), count, isSelect);
+}
+
+std::unique_ptr<HerdStatement> PostgresConnection::prepareStream(const QString& sql)
+{
+    int count = 0;
+    numberedParameters(sql, &count);
+    return std::make_unique<PgStream>(*this, m_self, sql, count);
 }
 
 PGresult* PostgresConnection::run(const QByteArray& sql, const Parameters& parameters,
@@ -1347,20 +1588,8 @@ bool PostgresConnection::copyIn(const QByteArray& command, const QByteArray& dat
                                 bool* started)
 {
     if (!*started) {
-        if (!ready())
+        if (!copyStart(command, true))
             return false;
-        if (PQsendQuery(m_conn, command.constData()) == 0) {
-            failLost(oneLine(PQerrorMessage(m_conn)));
-            return false;
-        }
-        Result result(finish(clientDeadline()));
-        if (!result)
-            return false;
-        if (PQresultStatus(result.get()) != PGRES_COPY_IN) {
-            fail(Failure::Other,
-                 QCoreApplication::translate("PostgresConnection", "COPY did not start"));
-            return false;
-        }
         *started = true;
     }
     if (m_conn == nullptr) {
@@ -1379,6 +1608,60 @@ bool PostgresConnection::copyIn(const QByteArray& command, const QByteArray& dat
         return false;
     }
     return Result(finish(clientDeadline())) != nullptr;
+}
+
+bool PostgresConnection::copyStart(const QByteArray& command, bool in)
+{
+    if (!ready())
+        return false;
+    if (PQsendQuery(m_conn, command.constData()) == 0) {
+        failLost(oneLine(PQerrorMessage(m_conn)));
+        return false;
+    }
+    Result result(finish(clientDeadline()));
+    if (!result)
+        return false;
+    if (PQresultStatus(result.get()) != (in ? PGRES_COPY_IN : PGRES_COPY_OUT)) {
+        fail(Failure::Other,
+             QCoreApplication::translate("PostgresConnection", "COPY did not start"));
+        return false;
+    }
+    return true;
+}
+
+bool PostgresConnection::copyOutNext(char** row, int* length, bool* failed)
+{
+    *failed = false;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (m_conn == nullptr) {
+            failLost({});
+            *failed = true;
+            return false;
+        }
+        const int n = PQgetCopyData(m_conn, row, 1);
+        if (n > 0) {
+            *length = n;
+            return true;
+        }
+        if (n == 0) {
+            // Nothing whole yet: wait for more, as long as for an answer.
+            if (!awaitInput(clock, clientDeadline())) {
+                *failed = true;
+                return false;
+            }
+            continue;
+        }
+        if (n == -1) {
+            // The end, and how the COPY ended (a server's error comes here).
+            *failed = Result(finish(clientDeadline())) == nullptr;
+            return false;
+        }
+        failLost(oneLine(PQerrorMessage(m_conn)));
+        *failed = true;
+        return false;
+    }
 }
 
 std::unique_ptr<HerdBulkInsert> PostgresConnection::bulkInsert(const QString& table,

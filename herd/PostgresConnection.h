@@ -17,7 +17,8 @@ struct pg_result;
 //
 // - Statements: "?" becomes $1, $2, ...; a statement runs unnamed the first
 //   time and is prepared on the server when it runs again; results come in
-//   binary form.
+//   binary form. A stream of many rows is a binary COPY of the query to
+//   this side, read a row at a time.
 // - Bulk inserts: binary COPY, straight into the table when there is no
 //   conflict clause, else into a temporary staging table and from there with
 //   one INSERT ... SELECT ... ON CONFLICT.
@@ -80,6 +81,7 @@ public:
     [[nodiscard]] Dialect dialect() const override { return Dialect::PostgreSql; }
     [[nodiscard]] QString displayName() const override;
     std::unique_ptr<HerdStatement> prepare(const QString& sql) override;
+    std::unique_ptr<HerdStatement> prepareStream(const QString& sql) override;
     bool execute(const QString& sql) override;
     bool beginWrite() override;
     bool beginRead() override;
@@ -108,10 +110,20 @@ public:
                    QByteArray* preparedName, std::uint64_t* preparedGeneration);
     void forgetPrepared(const QByteArray& name, std::uint64_t generation);
     bool copyIn(const QByteArray& command, const QByteArray& data, bool finish, bool* started);
+    // A COPY FROM STDIN (`in`) or TO STDOUT started; false on an error.
+    bool copyStart(const QByteArray& command, bool in);
+    // The data of a COPY TO STDOUT a message at a time: true with a row in
+    // `row` (freed by the caller with PQfreemem), false at the end, with
+    // `failed` when it ended on an error.
+    bool copyOutNext(char** row, int* length, bool* failed);
     // The types of a table's columns, by name (empty on an error).
     std::map<QString, unsigned> columnTypes(const QString& table);
     // "?" marks replaced by $1, $2, ...; their number in `count`.
     static QByteArray numberedParameters(const QString& sql, int* count);
+    // "?" marks replaced by `values` as literals ("(-5)"); false when their
+    // number differs.
+    static bool withIntegerLiterals(const QString& sql, const std::vector<std::int64_t>& values,
+                                    QByteArray* out);
 
 private:
     struct Connection;
@@ -125,6 +137,10 @@ private:
     // Waits for the results of what was sent; the last one (owned by the
     // caller), or nothing with the failure recorded.
     pg_result* finish(int milliseconds);
+    // Waits until the server sent more (up to `milliseconds` since `clock`
+    // started) and takes it in; false, the connection given up, when
+    // nothing came or it broke.
+    bool awaitInput(const QElapsedTimer& clock, int milliseconds);
     // A statement without parameters, by the simple protocol: its last
     // result, or nothing with the failure recorded.
     pg_result* simple(const QByteArray& sql);

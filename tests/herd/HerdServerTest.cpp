@@ -1,7 +1,8 @@
 // The store on a PostgreSQL server where a server differs from a file: a
 // connection killed mid-import, a server that stops and starts again or
 // stops answering, roles without superuser rights; and, for both backends,
-// a store of the previous schema version and a copy between stores.
+// a store of the previous schema version, a copy between stores and a query
+// of many rows read as a stream.
 
 #include "tests/herd/HerdFixture.h"
 
@@ -416,7 +417,110 @@ class HerdCopy : public HerdBackendTest {};
 INSTANTIATE_TEST_SUITE_P(Backends, HerdCopy, ::testing::ValuesIn(herdTestBackends()),
                          herdBackendName);
 
+// A query of many rows read as a stream (on a server: a binary COPY).
+class HerdStream : public HerdBackendTest {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, HerdStream, ::testing::ValuesIn(herdTestBackends()),
+                         herdBackendName);
+
+// The rows of a statement run to its end, one line each ("NULL" for NULL).
+QStringList rowsOf(HerdStatement& s, int columns)
+{
+    QStringList rows;
+    while (s.next()) {
+        QStringList values;
+        for (int c = 0; c < columns; ++c)
+            values << (s.isNull(c) ? QStringLiteral("NULL") : QString::number(s.intValue(c)));
+        rows << values.join(QLatin1Char(' '));
+    }
+    return rows;
+}
+
 } // namespace
+
+TEST_P(HerdStream, AStreamGivesTheRowsOfTheStatementAndLeavesTheConnectionReady)
+{
+    QString error;
+    const auto location = StoreLocation::parse(url(), &error);
+    ASSERT_TRUE(location) << error.toStdString();
+    auto db = StoreConnection::open(*location, true, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    const QString integer = db->typeName(HerdConnection::Type::Integer);
+    ASSERT_TRUE(db->execute(QStringLiteral("CREATE TABLE numbers (a %1 NOT NULL, b %1); "
+                                           "INSERT INTO numbers VALUES (1, NULL), (-5, 32767), "
+                                           "(3, -4611686018427387904), (7, 9000000000)")
+                                .arg(integer)))
+        << db->errorText().toStdString();
+    // Integers of each width, NULL, and a negative parameter right after a
+    // minus (no comment made of the two).
+    const QString query = QStringLiteral(
+        "SELECT a, b, a -?, CAST(a AS INTEGER), CAST(a AS SMALLINT) FROM numbers WHERE a >= ? "
+        "ORDER BY 1");
+    const QStringList all{QStringLiteral("-5 32767 0 -5 -5"), QStringLiteral("1 NULL 6 1 1"),
+                          QStringLiteral("3 -4611686018427387904 8 3 3"),
+                          QStringLiteral("7 9000000000 12 7 7")};
+    auto stream = db->prepareStream(query);
+    ASSERT_TRUE(stream);
+    for (const std::int64_t from : {-5, 2, 100}) {
+        SCOPED_TRACE(from);
+        stream->reset();
+        stream->bindInt(1, -5);
+        stream->bindInt(2, from);
+        const QStringList expected = all.mid(from == -5 ? 0 : from == 2 ? 2 : 4);
+        EXPECT_EQ(rowsOf(*stream, 5).join(QLatin1Char('/')).toStdString(),
+                  expected.join(QLatin1Char('/')).toStdString());
+        EXPECT_TRUE(stream->succeeded());
+        EXPECT_TRUE(db->ok()) << db->errorText().toStdString();
+    }
+    // Within a read transaction, left after its first row: the rest is
+    // read away, and the connection goes on.
+    ASSERT_TRUE(db->beginRead()) << db->errorText().toStdString();
+    stream->reset();
+    stream->bindInt(1, 0);
+    stream->bindInt(2, -5);
+    ASSERT_TRUE(stream->next());
+    stream->reset();
+    auto left = db->prepareStream(QStringLiteral("SELECT a FROM numbers ORDER BY a"));
+    ASSERT_TRUE(left->next());
+    left.reset();
+    auto plain = db->prepare(QStringLiteral("SELECT COUNT(*) FROM numbers"));
+    ASSERT_TRUE(plain->next()) << db->errorText().toStdString();
+    EXPECT_EQ(plain->intValue(0), 4);
+    plain.reset();
+    EXPECT_TRUE(db->commit()) << db->errorText().toStdString();
+
+    // A parameter that is no integer is refused, with the reason.
+    auto text = db->prepareStream(QStringLiteral("SELECT a FROM numbers WHERE a = ?"));
+    text->bindText(1, QStringLiteral("1"));
+    if (GetParam() == "postgresql") {
+        EXPECT_FALSE(text->next());
+        EXPECT_FALSE(text->succeeded());
+        EXPECT_TRUE(db->errorText().contains(QStringLiteral("not an integer")))
+            << db->errorText().toStdString();
+        db->clearError();
+
+        // A server's error in the middle of the rows fails the stream with
+        // the server's message; the connection goes on.
+        ASSERT_TRUE(db->beginRead());
+        auto failing = db->prepareStream(
+            QStringLiteral("SELECT 10 / (x - 3) FROM generate_series(1, 5) AS x"));
+        EXPECT_EQ(rowsOf(*failing, 1).size(), 2);
+        EXPECT_FALSE(failing->succeeded());
+        EXPECT_TRUE(db->errorText().contains(QStringLiteral("division by zero")))
+            << db->errorText().toStdString();
+        db->rollback();
+        db->clearError();
+        // A column that is no integer is an error, not a wrong number.
+        auto words = db->prepareStream(QStringLiteral("SELECT 'x' FROM numbers"));
+        EXPECT_FALSE(words->next());
+        EXPECT_FALSE(words->succeeded());
+        EXPECT_FALSE(db->ok());
+        db->clearError();
+        auto after = db->prepare(QStringLiteral("SELECT COUNT(*) FROM numbers"));
+        ASSERT_TRUE(after->next()) << db->errorText().toStdString();
+        EXPECT_EQ(after->intValue(0), 4);
+    }
+}
 
 TEST_P(HerdMigration, AStoreOfThePreviousSchemaVersionIsBroughtUpToDate)
 {
