@@ -55,17 +55,39 @@ std::optional<StoreLocation> location(const QCommandLineParser& parser, const Cl
     return settingsFor(cli).location(parser.value(storeOption()), error);
 }
 
+namespace {
+
+// Whether downloads are stored: not with --no-store; an explicit --store
+// stores even when the program's setting is off.
+bool storing(const QCommandLineParser& parser, const HerdSettings& settings)
+{
+    // (optionNames: the options given, so that a command without --no-store
+    // is not asked about it.)
+    const QStringList given = parser.optionNames();
+    if (given.contains(noStoreOption().names().constFirst()))
+        return false;
+    return given.contains(storeOption().names().constFirst()) || settings.importDownloads();
+}
+
+} // namespace
+
 std::shared_ptr<DownloadArchive> archive(const QCommandLineParser& parser, const CliContext& cli)
 {
-    if (parser.isSet(noStoreOption()))
-        return nullptr;
     const HerdSettings settings = settingsFor(cli);
-    // An explicit --store stores even when the program's setting is off.
-    if (!parser.isSet(storeOption()) && !settings.importDownloads())
+    if (!storing(parser, settings))
         return nullptr;
     QString error;
     auto where = settings.location(parser.value(storeOption()), &error);
     return std::make_shared<HerdArchive>(std::move(where), error);
+}
+
+std::optional<StoreLocation> storeInUse(const QCommandLineParser& parser, const CliContext& cli)
+{
+    const HerdSettings settings = settingsFor(cli);
+    if (!storing(parser, settings))
+        return std::nullopt;
+    QString error;
+    return settings.location(parser.value(storeOption()), &error);
 }
 
 } // namespace CliStoreOptions

@@ -26,5 +26,8 @@ std::optional<StoreLocation> location(const QCommandLineParser& parser, const Cl
 // Where a download goes besides its file: none with --no-store or when the
 // program's setting turned storing off.
 std::shared_ptr<DownloadArchive> archive(const QCommandLineParser& parser, const CliContext& cli);
+// The store downloads go to, by the same rules (none: they go to none, or
+// its location is not valid): what an erase asks about.
+std::optional<StoreLocation> storeInUse(const QCommandLineParser& parser, const CliContext& cli);
 
 } // namespace CliStoreOptions

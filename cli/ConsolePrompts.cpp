@@ -14,6 +14,17 @@ YesNoAnswer ConsolePrompts::askYesNo(const QString& question)
     return m_assumeYes ? YesNoAnswer::Yes : YesNoAnswer::No;
 }
 
+YesNoAnswer ConsolePrompts::askYesNoDefaultNo(const QString& question)
+{
+    const bool yes = m_dataLossYes && !m_dataLossFlag.isEmpty();
+    const QString answer = yes ? QStringLiteral("Yes (%1)").arg(m_dataLossFlag)
+                           : m_dataLossFlag.isEmpty()
+                               ? QStringLiteral("No")
+                               : QStringLiteral("No (give %1 to answer Yes)").arg(m_dataLossFlag);
+    std::fprintf(m_out, "%s %s\n", qPrintable(question), qPrintable(answer));
+    return yes ? YesNoAnswer::Yes : YesNoAnswer::No;
+}
+
 SaveChangesAnswer ConsolePrompts::askSaveChanges(const QString& /*documentName*/)
 {
     // The tool never holds unsaved work of the user's.

@@ -2,6 +2,7 @@
 
 #include "link/UserPrompts.h"
 
+#include <QString>
 #include <QStringList>
 
 #include <cstdio>
@@ -21,12 +22,23 @@ public:
 
     void showMessage(const QString& text) override;
     YesNoAnswer askYesNo(const QString& question) override;
+    // A question whose Yes may lose data is not answered by --yes but by a
+    // flag of its own, named here with whether it was given; without one it
+    // is answered No.
+    void setDataLossFlag(const QString& flag, bool given)
+    {
+        m_dataLossFlag = flag;
+        m_dataLossYes = given;
+    }
+    YesNoAnswer askYesNoDefaultNo(const QString& question) override;
     SaveChangesAnswer askSaveChanges(const QString& documentName) override;
 
     [[nodiscard]] const QStringList& messages() const { return m_messages; }
 
 private:
     bool m_assumeYes;
+    QString m_dataLossFlag;
+    bool m_dataLossYes = false;
     std::FILE* m_out;
     std::function<QByteArray(const QString&)> m_printable;
     QStringList m_messages;

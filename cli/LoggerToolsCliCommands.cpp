@@ -7,6 +7,7 @@
 #include "data/ReadDataProcedure.h"
 #include "data/ReadDataView.h"
 #include "data/TransferText.h"
+#include "herd/HerdArchive.h"
 #include "logger/EraseProcedure.h"
 #include "logger/FrequencyCalibrationProcedure.h"
 #include "logger/HeadThresholdProcedure.h"
@@ -155,6 +156,8 @@ int readData(const QCommandLineParser& parser, const CliContext& cli)
 int eraseMemory(const QCommandLineParser& parser, const CliContext& cli)
 {
     PortSession session(cli, parser.isSet(QStringLiteral("yes")));
+    session.prompts.setDataLossFlag(QStringLiteral("--even-if-not-downloaded"),
+                                    parser.isSet(QStringLiteral("even-if-not-downloaded")));
     if (!session.open())
         return CliCommand::ExitFailure;
     EraseProcedure::View view;
@@ -170,6 +173,11 @@ int eraseMemory(const QCommandLineParser& parser, const CliContext& cli)
         shown = seconds;
     };
     EraseProcedure procedure(session.context(), std::move(view));
+    // Bytes the herd store does not hold are asked about before they go.
+    if (const auto store = CliStoreOptions::storeInUse(parser, cli))
+        procedure.setNotStoredBytes([where = *store](const QByteArray& status) {
+            return HerdArchive::bytesNotStored(where, status);
+        });
     if (!procedure.erase())
         return CliCommand::ExitFailure;
     cli.print(QCoreApplication::translate("LoggerToolsCliCommands", "Memory erased"));
@@ -246,18 +254,26 @@ std::vector<CliCommand> loggerToolsCliCommands()
                        CliStoreOptions::addDownloadOptions(parser);
                    },
                    readData},
-        CliCommand{QStringLiteral("erase"),
-                   QCoreApplication::translate("LoggerToolsCliCommands",
-                                               "Erase the logger's data memory."),
-                   true,
-                   [](QCommandLineParser& parser) {
-                       parser.addOption({QStringLiteral("yes"),
-                                         QCoreApplication::translate(
-                                             "LoggerToolsCliCommands",
-                                             "Answer Yes to \"Are you really sure to erase the "
-                                             "whole data memory?\".")});
-                   },
-                   eraseMemory},
+        CliCommand{
+            QStringLiteral("erase"),
+            QCoreApplication::translate("LoggerToolsCliCommands",
+                                        "Erase the logger's data memory."),
+            true,
+            [](QCommandLineParser& parser) {
+                parser.addOption(
+                    {QStringLiteral("yes"),
+                     QCoreApplication::translate("LoggerToolsCliCommands",
+                                                 "Answer Yes to \"Are you really sure to erase the "
+                                                 "whole data memory?\".")});
+                parser.addOption({QStringLiteral("even-if-not-downloaded"),
+                                  QCoreApplication::translate(
+                                      "LoggerToolsCliCommands",
+                                      "Answer Yes to \"N bytes of this logger's memory have never "
+                                      "been downloaded. Erase anyway?\" (asked when the herd store "
+                                      "does not hold them).")});
+                parser.addOption(CliStoreOptions::storeOption());
+            },
+            eraseMemory},
         CliCommand{QStringLiteral("head-tilt"),
                    QCoreApplication::translate("LoggerToolsCliCommands",
                                                "Read the head-tilt acceleration."),

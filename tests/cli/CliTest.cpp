@@ -10,6 +10,7 @@
 #include "data/DataFile.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/StreamBuilder.h"
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -300,6 +301,54 @@ TEST(Cli, ExportWritesTheSameFilesAsSaveAndInfoShowsTheHeader)
     EXPECT_EQ(runCli({QStringLiteral("export")}).exitCode, 2);
 }
 
+// An erase asks, as the program does, before it loses bytes the herd store
+// does not hold; --yes does not answer that question, a flag of its own does.
+TEST(Cli, EraseAsksAboutWhatTheHerdStoreDoesNotHold)
+{
+    QTemporaryDir dir;
+    const QStringList port{QStringLiteral("--port"), QStringLiteral("sim:logger")};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HARVANE_STORE"),
+                       QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("herd.sqlite")));
+    const QStringList erase = port + QStringList{QStringLiteral("erase"), QStringLiteral("--yes")};
+    // A store that holds nothing of this logger.
+    ASSERT_EQ(runCli({QStringLiteral("herd"), QStringLiteral("animals")}, environment).exitCode, 0);
+    const auto asked = runCli(erase, environment);
+    EXPECT_EQ(asked.exitCode, 1);
+    EXPECT_TRUE(asked.err.contains(
+        QRegularExpression(QStringLiteral("[\\d,]+ bytes of this logger's memory have never been "
+                                          "downloaded\\. Erase anyway\\? No \\(give "
+                                          "--even-if-not-downloaded to answer Yes\\)"))))
+        << asked.err.toStdString();
+    EXPECT_NE(asked.out, QStringLiteral("Memory erased"));
+    const auto anyway =
+        runCli(erase + QStringList{QStringLiteral("--even-if-not-downloaded")}, environment);
+    EXPECT_EQ(anyway.exitCode, 0) << anyway.err.toStdString();
+    EXPECT_EQ(anyway.out, QStringLiteral("Memory erased"));
+
+    // Once the download is stored, nothing is asked.
+    const auto read = runCli(port + QStringList{QStringLiteral("read-data"), QStringLiteral("-o"),
+                                                dir.filePath(QStringLiteral("cow.bin"))},
+                             environment);
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    const auto erased = runCli(erase, environment);
+    EXPECT_EQ(erased.exitCode, 0) << erased.err.toStdString();
+    EXPECT_FALSE(erased.err.contains(QStringLiteral("never been downloaded")))
+        << erased.err.toStdString();
+    // And --store names the store to ask, as for a download.
+    const QString other = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("other.sqlite"));
+    ASSERT_EQ(runCli({QStringLiteral("herd"), QStringLiteral("animals"), QStringLiteral("--store"),
+                      other},
+                     environment)
+                  .exitCode,
+              0);
+    const auto askedThere =
+        runCli(erase + QStringList{QStringLiteral("--store"), other}, environment);
+    EXPECT_EQ(askedThere.exitCode, 1);
+    EXPECT_TRUE(askedThere.err.contains(QStringLiteral("never been downloaded")))
+        << askedThere.err.toStdString();
+}
+
 TEST(Cli, LoggerToolsOnTheSimulatedLogger)
 {
     QTemporaryDir dir;
@@ -317,10 +366,14 @@ TEST(Cli, LoggerToolsOnTheSimulatedLogger)
     EXPECT_EQ(runCli(port + QStringList{QStringLiteral("freq-read")}).out,
               QStringLiteral("Center Frequency: 440.0 MHz\nOffset Frequency: 0.0 kHz"));
 
-    const auto unconfirmed = runCli(port + QStringList{QStringLiteral("erase")});
+    // (No herd store yet: nothing to ask about what it does not hold.)
+    QProcessEnvironment noStore = QProcessEnvironment::systemEnvironment();
+    noStore.insert(QStringLiteral("HARVANE_STORE"),
+                   QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("none.sqlite")));
+    const auto unconfirmed = runCli(port + QStringList{QStringLiteral("erase")}, noStore);
     EXPECT_EQ(unconfirmed.exitCode, 1);
     const auto erased =
-        runCli(port + QStringList{QStringLiteral("erase"), QStringLiteral("--yes")});
+        runCli(port + QStringList{QStringLiteral("erase"), QStringLiteral("--yes")}, noStore);
     EXPECT_EQ(erased.exitCode, 0) << erased.err.toStdString();
     EXPECT_EQ(erased.out, QStringLiteral("Memory erased"));
 
