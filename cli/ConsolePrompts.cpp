@@ -1,5 +1,7 @@
 #include "cli/ConsolePrompts.h"
 
+#include <QCoreApplication>
+
 void ConsolePrompts::showMessage(const QString& text)
 {
     m_messages.append(text);
@@ -17,10 +19,12 @@ YesNoAnswer ConsolePrompts::askYesNo(const QString& question)
 YesNoAnswer ConsolePrompts::askYesNoDefaultNo(const QString& question)
 {
     const bool yes = m_dataLossYes && !m_dataLossFlag.isEmpty();
-    const QString answer = yes ? QStringLiteral("Yes (%1)").arg(m_dataLossFlag)
-                           : m_dataLossFlag.isEmpty()
-                               ? QStringLiteral("No")
-                               : QStringLiteral("No (give %1 to answer Yes)").arg(m_dataLossFlag);
+    const QString answer =
+        yes ? QCoreApplication::translate("ConsolePrompts", "Yes (%1)").arg(m_dataLossFlag)
+        : m_dataLossFlag.isEmpty()
+            ? QCoreApplication::translate("ConsolePrompts", "No")
+            : QCoreApplication::translate("ConsolePrompts", "No (give %1 to answer Yes)")
+                  .arg(m_dataLossFlag);
     std::fprintf(m_out, "%s %s\n", qPrintable(question), qPrintable(answer));
     return yes ? YesNoAnswer::Yes : YesNoAnswer::No;
 }
