@@ -11,6 +11,20 @@
 
 using namespace HerdStoreDetail;
 
+namespace {
+
+// Deployment ID -> animal ID, from the rows of "SELECT id, animal_id".
+std::unordered_map<std::int64_t, std::int64_t> animalOfDeployment(HerdStatement* rows)
+{
+    std::unordered_map<std::int64_t, std::int64_t> animalOf;
+    if (rows != nullptr)
+        while (rows->next())
+            animalOf[rows->intValue(0)] = rows->intValue(1);
+    return animalOf;
+}
+
+} // namespace
+
 // --- Timelines and summaries ----------------------------------------------
 
 bool HerdStore::loadPair(HerdTimeline& timeline, int loggerId, int implantId, std::int64_t fromUtc,
@@ -540,10 +554,8 @@ std::vector<DaySummary> HerdStore::daySummaries(std::int64_t fromDay, std::int64
         m_lastError = storeFailure();
         return rows;
     }
-    std::unordered_map<std::int64_t, std::int64_t> animalOf;
-    if (HerdStatement* s = statement(QStringLiteral("SELECT id, animal_id FROM deployment")))
-        while (s->next())
-            animalOf[s->intValue(0)] = s->intValue(1);
+    const auto animalOf =
+        animalOfDeployment(statement(QStringLiteral("SELECT id, animal_id FROM deployment")));
     // One row per deployment and day, in day order; an animal that wore
     // two loggers on one day has two, joined below.
     std::vector<std::uint32_t> readingHours;
@@ -651,10 +663,8 @@ std::vector<DayHeat> HerdStore::dayHeat(std::int64_t fromDay, std::int64_t toDay
         m_lastError = storeFailure();
         return rows;
     }
-    std::unordered_map<std::int64_t, std::int64_t> animalOf;
-    if (HerdStatement* s = statement(QStringLiteral("SELECT id, animal_id FROM deployment")))
-        while (s->next())
-            animalOf[s->intValue(0)] = s->intValue(1);
+    const auto animalOf =
+        animalOfDeployment(statement(QStringLiteral("SELECT id, animal_id FROM deployment")));
     rows.reserve(std::min<std::size_t>(
         animalOf.size() * static_cast<std::size_t>(toDay - fromDay + 1), 4'000'000));
     // body_max is NULL on a day without a body temperature.
